@@ -1,0 +1,45 @@
+// The staggered grid: the parameters of the current test, the rules of the
+// grid and the path counter f. f walks every path one cell at a time, so it
+// costs at least one step per path; tests/count_test.cpp checks it against a
+// one-call-per-cell reference.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+// The current test, in the order the input gives them: row width, a second
+// size that only the input file shows, start (a, b) and target (c, d), each
+// as position and row. main writes them; f reads n, c and d.
+extern long long n, m, a, b, c, d;
+
+// Row y holds positions 1 .. n - r(y) and is shifted by s(y), where
+// r(y) = (y + 1) % 2 and s(y) = y % 2. Both remainders truncate toward zero,
+// as C++ does, so below row 0 they are -1 or 0. Two rows with n = 4:
+//
+//     y = 1    (1) (2) (3) (4)         odd: n cells, s = 1
+//     y = 2      (1) (2) (3)           even: n - 1 cells, s = 0
+//
+// From (x, y) a path goes down-left to (x - s, y + 1), down-right to
+// (x - s + 1, y + 1) or right to (x + 1, y). Rows at and below zero keep the
+// same two rules: row -1 holds n cells and leans one cell further right, and
+// even rows from -2 down hold n + 1.
+//
+// Positions and rows are 32-bit and step as a two's-complement int does: one
+// past 2147483647 is -2147483648, which lies left of every row.
+
+// v + by, wrapping modulo 2^32.
+constexpr std::int32_t step(std::int32_t v, std::int32_t by) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + static_cast<std::uint32_t>(by));
+}
+
+// s(y): how far row y + 1 sits to the left of row y, in positions.
+constexpr std::int32_t row_shift(std::int32_t y) { return y % 2; }
+
+// n - r(y), the last position of row y. n is clamped first so that the
+// difference cannot overflow; no 32-bit position can tell the two apart.
+inline std::int64_t row_length(std::int32_t y) {
+  return std::clamp(n, -(1LL << 32), 1LL << 32) - step(y, 1) % 2;
+}
+
+// The number of paths from (x, y) to (c, d), modulo 2^32 as a signed value.
+std::int32_t f(std::int32_t x, std::int32_t y);

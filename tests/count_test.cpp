@@ -1,0 +1,138 @@
+// The path counter f: worked counts and grid edges in one table, a stress run
+// against the literal reference on random small grids, and one slow count
+// that wraps past 2^31 (label "slow").
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "paths.h"
+#include "reference.h"
+
+namespace {
+
+constexpr long long top = std::numeric_limits<std::int32_t>::max();
+constexpr long long big = 1LL << 32;
+
+struct Case {
+  long long n, a, b, c, d;
+  std::int32_t paths;
+};
+
+void set(const Case& k) {
+  n = k.n;
+  a = k.a;
+  b = k.b;
+  c = k.c;
+  d = k.d;
+}
+
+// The start, narrowed to 32 bits as the driver narrows it.
+std::int32_t count(std::int32_t (*counter)(std::int32_t, std::int32_t)) {
+  return counter(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+}
+
+std::ostream& operator<<(std::ostream& os, const Case& k) {
+  return os << "n=" << k.n << " from (" << k.a << ", " << k.b << ") to (" << k.c << ", " << k.d
+            << ")";
+}
+
+class Counts : public testing::TestWithParam<Case> {};
+
+TEST_P(Counts, MatchWorkedValueAndReference) {
+  set(GetParam());
+  EXPECT_EQ(count(f), GetParam().paths);
+  EXPECT_EQ(count(reference), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkedCounts, Counts,
+                         testing::Values(Case{4, 1, 1, 1, 5, 10}, Case{5, 1, 1, 3, 5, 178},
+                                         Case{5, 2, 2, 1, 6, 8}, Case{2, 1, 3, 1, 5, 2},
+                                         // Row 6 holds only 5 positions.
+                                         Case{6, 1, 1, 6, 6, 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StartAndTarget, Counts,
+    testing::Values(Case{3, 2, 2, 2, 2, 1},
+                    // Start and target are one cell, but beyond the end of row 2.
+                    Case{3, 3, 2, 3, 2, 0}, Case{3, 0, 1, 0, 1, 0},
+                    // Start below the target row; target left of the start.
+                    Case{5, 1, 3, 1, 2, 0}, Case{5, 5, 1, 1, 1, 0},
+                    // One row: the walk right is the only path.
+                    Case{5, 1, 1, 5, 1, 1}));
+
+INSTANTIATE_TEST_SUITE_P(NarrowGrids, Counts,
+                         testing::Values(Case{1, 1, 1, 1, 3, 0}, Case{1, 1, 1, 1, 1, 1},
+                                         Case{0, 1, 1, 1, 1, 0}, Case{0, 1, -2, 1, -2, 1},
+                                         Case{-5, 1, -2, 1, -2, 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    RowsAtAndBelowZero, Counts,
+    testing::Values(Case{4, 1, 0, 3, 1, 5}, Case{3, 1, -2, 2, -1, 3},
+                    // Row -2 holds n + 1 positions.
+                    Case{3, 4, -2, 4, -2, 1}, Case{3, 5, -2, 5, -2, 0},
+                    // Row -1 leans right: its last two cells reach nothing in row 0.
+                    Case{4, 3, -1, 3, 0, 0}, Case{4, 2, -1, 3, 0, 1}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtremeValues, Counts,
+    testing::Values(
+        // With n = -2^63 every row is empty; n - 1 must not wrap to a huge row.
+        Case{std::numeric_limits<long long>::min(), 1, 1, 1, 1, 0},
+        Case{std::numeric_limits<long long>::max(), 5, 1, 7, 1, 1},
+        Case{std::numeric_limits<long long>::max(), 1, 2, 1, 2, 1},
+        // The last 32-bit positions: one more step wraps to a negative position.
+        Case{big, top, 1, top, 2, 2}, Case{big, top - 1, 1, top, 1, 1},
+        Case{big, top, 1, top + 1, 1, 0}, Case{top, top, 1, top, 1, 1},
+        Case{top - 1, top, 1, top, 1, 0},
+        // a and b count by their low 32 bits.
+        Case{5, big + 1, 1, 3, 5, 178}, Case{5, 1, big + 1, 3, 5, 178},
+        Case{5, 2 - big, 2, 1, 6, 8},
+        // Rows past 2^31 - 1 wrap to -2^31; on a grid this narrow they die out.
+        Case{1, 1, top, 1, top, 1}, Case{1, 1, top, 2, top, 0}, Case{1, 1, 1, 1, big, 0},
+        Case{2, 1, 1, 1, -big, 0}));
+
+// f and the reference on many random small grids: rows on both sides of
+// zero, narrow and empty grids, starts and targets on and just off the grid.
+TEST(Stress, MatchesReferenceOnRandomGrids) {
+  std::mt19937_64 rng(20261220);
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    Case k{};
+    k.n = pick(-2, 10);
+    k.b = pick(-9, 9);
+    k.d = k.b + pick(-1, 5);
+    k.a = pick(-1, k.n + 2);
+    k.c = pick(-1, k.n + 2);
+    switch (pick(0, 9)) {
+      case 0:  // beyond 32 bits: only the low bits of a and b count
+        k.a += pick(-2, 2) * big;
+        k.b += pick(-2, 2) * big;
+        break;
+      case 1:  // the right end of 32-bit positions
+        k.n = top + pick(-2, 2);
+        k.a = top - pick(0, 4);
+        k.c = top - pick(-1, 4);
+        k.d = k.b + pick(-1, 3);
+        break;
+      case 2:  // rows next to the 32-bit wrap, on grids narrow enough to end
+        k.n = pick(-1, 1);
+        k.b = top - pick(0, 3);
+        k.d = top - pick(0, 3);
+        break;
+    }
+    set(k);
+    ASSERT_EQ(count(f), count(reference)) << k;
+  }
+}
+
+// 2,466,819,180 paths: the count wraps to a negative 32-bit value.
+TEST(Slow, CountWrapsPast2To31) {
+  set(Case{6, 1, 1, 4, 18, 0});
+  EXPECT_EQ(count(f), -1828148116);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The counting rules read literally: one call per cell a move reaches, the
+// three moves in their order, exact 64-bit comparisons and explicit
+// two's-complement steps. Slow on purpose: it is the yardstick for f.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "paths.h"
+
+inline std::int32_t reference(std::int32_t x, std::int32_t y) {
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+  const auto up = [](std::int32_t v) { return v == top ? bottom : v + 1; };
+  const auto down = [](std::int32_t v) { return v == bottom ? top : v - 1; };
+
+  if (x <= 0) return 0;
+  // x > n - r, moved around so that it cannot overflow.
+  if (static_cast<long long>(x) + up(y) % 2 > n) return 0;
+  if (y > d) return 0;
+  if (x == c && y == d) return 1;
+  const std::int32_t s = y % 2;
+  const std::int32_t left = s == 1 ? down(x) : s == -1 ? up(x) : x;
+  std::uint32_t sum = static_cast<std::uint32_t>(reference(left, up(y)));
+  sum += static_cast<std::uint32_t>(reference(up(left), up(y)));
+  sum += static_cast<std::uint32_t>(reference(up(x), y));
+  return static_cast<std::int32_t>(sum);
+}
