@@ -1,6 +1,6 @@
 // The staggered grid: the parameters of the current test, the rules of the
-// grid and the path counter f. f walks every path one cell at a time, so it
-// costs at least one step per path; tests/count_test.cpp checks it against a
+// grid and the path counter f. f reaches every path on its own, at a few
+// instructions per path; tests/count_test.cpp checks it against a
 // one-call-per-cell reference.
 #pragma once
 

@@ -102,9 +102,11 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
   };
   for (int i = 0; i < 20000; ++i) {
     Case k{};
+    // Deep spans on narrow grids, short ones on wide grids, to keep the
+    // reference quick.
     k.n = pick(-2, 10);
-    k.b = pick(-9, 9);
-    k.d = k.b + pick(-1, 5);
+    k.b = pick(-12, 9);
+    k.d = k.b + pick(-1, k.n <= 4 ? 10 : 6);
     k.a = pick(-1, k.n + 2);
     k.c = pick(-1, k.n + 2);
     switch (pick(0, 9)) {

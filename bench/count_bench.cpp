@@ -1,0 +1,60 @@
+// Time of the path counter f beside the literal one-call-per-cell recursion
+// of tests/reference.h, on the grids of the README's table. Run through
+// bench/run.sh; a measurement, not a test.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "paths.h"
+#include "reference.h"
+
+namespace {
+
+struct Grid {
+  long long n, a, b, c, d;
+};
+
+using Counter = std::int32_t (*)(std::int32_t, std::int32_t);
+
+void count(benchmark::State& state, Grid grid, Counter counter) {
+  n = grid.n;
+  c = grid.c;
+  d = grid.d;
+  std::int32_t paths = 0;
+  for (auto _ : state) {
+    paths = counter(static_cast<std::int32_t>(grid.a), static_cast<std::int32_t>(grid.b));
+    benchmark::DoNotOptimize(paths);
+  }
+  state.counters["paths"] = static_cast<double>(static_cast<std::uint32_t>(paths));
+  state.counters["paths/s"] =
+      benchmark::Counter(static_cast<double>(static_cast<std::uint32_t>(paths)),
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+constexpr Grid wide{20, 1, 1, 10, 8};
+constexpr Grid middle{10, 1, 1, 5, 10};
+constexpr Grid narrow{3, 1, 1, 2, 16};
+constexpr Grid narrow_deep{3, 1, 1, 2, 20};
+constexpr Grid sparse{1000, 1, 1, 1, 3};
+constexpr Grid wide_deep{20, 1, 1, 10, 12};
+constexpr Grid two_long_rows{10000000, 1, 1, 9999999, 2};
+
+#define SIDE_BY_SIDE(grid)                                                       \
+  BENCHMARK_CAPTURE(count, fast_##grid, grid, f)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(count, literal_##grid, grid, reference)                      \
+      ->Unit(benchmark::kMillisecond)                                            \
+      ->Iterations(1)
+
+SIDE_BY_SIDE(wide);
+SIDE_BY_SIDE(middle);
+SIDE_BY_SIDE(narrow);
+SIDE_BY_SIDE(narrow_deep);
+SIDE_BY_SIDE(sparse);
+// The literal recursion would take half an hour here, and on two long rows
+// it would need one stack frame per cell.
+BENCHMARK_CAPTURE(count, fast_wide_deep, wide_deep, f)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(count, fast_two_long_rows, two_long_rows, f)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
