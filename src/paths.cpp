@@ -69,7 +69,16 @@ std::uint32_t descend(std::int64_t p, const Row* row) {
 }
 
 // The last rows are walked by descend; rows above them keep a move each.
-constexpr std::size_t nested = 4;
+constexpr int nested = 4;
+
+// descend for a number of rows above the target known only at run time,
+// from 1 up to `nested`.
+template <int Depth = nested>
+std::uint32_t descend_from(std::int64_t p, const Row* row, std::size_t depth) {
+  if constexpr (Depth > 1)
+    if (depth < Depth) return descend_from<Depth - 1>(p, row, depth);
+  return descend<Depth>(p, row);
+}
 
 }  // namespace
 
@@ -80,20 +89,9 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
   const std::vector<Row> rows = reachable(y);
   if (rows.empty() || x < 1 || x > rows[0].reach) return 0;
   const std::size_t target = rows.size() - 1;
-  std::uint32_t paths = 0;
-  switch (target) {
-    case 0:  // in the target row the walk right is the only path
-      return 1;
-    case 1:
-      return static_cast<std::int32_t>(descend<1>(x, rows.data()));
-    case 2:
-      return static_cast<std::int32_t>(descend<2>(x, rows.data()));
-    case 3:
-      return static_cast<std::int32_t>(descend<3>(x, rows.data()));
-    case 4:
-      return static_cast<std::int32_t>(descend<4>(x, rows.data()));
-  }
-  static_assert(nested == 4);
+  // In the target row the walk right is the only path.
+  if (target == 0) return 1;
+  if (target <= nested) return static_cast<std::int32_t>(descend_from(x, rows.data(), target));
 
   // Above the nested rows the path so far is kept as one move per row: move
   // 2p is the down-left move from position p and 2p + 1 the down-right one,
@@ -101,6 +99,7 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
   // trying its moves in order.
   std::vector<std::int64_t> next(target - nested);
   next[0] = 2 * std::int64_t{x};
+  std::uint32_t paths = 0;
   std::size_t k = 0;
   for (;;) {
     if (next[k] <= 2 * std::int64_t{rows[k].reach} + 1) {

@@ -21,8 +21,8 @@ extern long long n, m, a, b, c, d;
 //
 // From (x, y) a path goes down-left to (x - s, y + 1), down-right to
 // (x - s + 1, y + 1) or right to (x + 1, y). Rows at and below zero keep the
-// same two rules: row -1 holds n cells and leans one cell further right, and
-// even rows from -2 down hold n + 1.
+// same two rules: odd rows there have s = -1, so their moves land one and two
+// positions right of x, and even rows from -2 down hold n + 1 cells.
 //
 // Positions and rows are 32-bit and step as a two's-complement int does: one
 // past 2147483647 is -2147483648, which lies left of every row.
