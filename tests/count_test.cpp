@@ -1,19 +1,26 @@
 // The path counter f: worked counts and grid edges in one table, a stress run
 // against the literal reference on random small grids, and one slow count
-// that wraps past 2^31 (label "slow").
+// that wraps past 2^31 (label "slow"). Runs under a 1 GB address-space cap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <random>
 
+#include "address_limit.h"
 #include "paths.h"
 #include "reference.h"
 
 namespace {
 
+// Long spans must cost only the rows a path enters.
+const bool limited = (limit_address_space(1ULL << 30), true);
+
 constexpr long long top = std::numeric_limits<std::int32_t>::max();
+constexpr long long bottom = std::numeric_limits<std::int32_t>::min();
 constexpr long long big = 1LL << 32;
+constexpr long long min64 = std::numeric_limits<long long>::min();
+constexpr long long max64 = std::numeric_limits<long long>::max();
 
 struct Case {
   long long n, a, b, c, d;
@@ -78,14 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ExtremeValues, Counts,
     testing::Values(
-        // With n = -2^63 every row is empty; n - 1 must not wrap to a huge row.
-        Case{std::numeric_limits<long long>::min(), 1, 1, 1, 1, 0},
-        Case{std::numeric_limits<long long>::max(), 5, 1, 7, 1, 1},
-        Case{std::numeric_limits<long long>::max(), 1, 2, 1, 2, 1},
+        // With n = -2^63 every row is empty, and n - r(y) must not wrap: row 1
+        // has r = 0, row 2 has r = 1 (n - 1) and row -2 has r = -1 (n + 1).
+        Case{min64, 1, 1, 1, 1, 0}, Case{min64, 1, 2, 1, 2, 0}, Case{max64, 5, 1, 7, 1, 1},
+        Case{max64, 1, 2, 1, 2, 1}, Case{max64, 1, -2, 1, -2, 1},
         // The last 32-bit positions: one more step wraps to a negative position.
         Case{big, top, 1, top, 2, 2}, Case{big, top - 1, 1, top, 1, 1},
         Case{big, top, 1, top + 1, 1, 0}, Case{top, top, 1, top, 1, 1},
         Case{top - 1, top, 1, top, 1, 0},
+        // Positions past 2^30 on more rows than descend nests: moves 2p + 1
+        // need more than 32 signed bits.
+        Case{top, top, 1, top - 3, 6, 1},
         // a and b count by their low 32 bits.
         Case{5, big + 1, 1, 3, 5, 178}, Case{5, 1, big + 1, 3, 5, 178},
         Case{5, 2 - big, 2, 1, 6, 8},
@@ -93,8 +103,46 @@ INSTANTIATE_TEST_SUITE_P(
         Case{1, 1, top, 1, top, 1}, Case{1, 1, top, 2, top, 0}, Case{1, 1, 1, 1, big, 0},
         Case{2, 1, 1, 1, -big, 0}));
 
+// Rows far apart, up to the whole 32-bit range: the answer comes from the
+// few rows a path can enter, however far away the target row is. Below zero
+// every move goes right, so paths leave the grid after about 2n rows.
+INSTANTIATE_TEST_SUITE_P(
+    LongSpans, Counts,
+    testing::Values(
+        // Dead starts: past the end of row -4 (n + 1 cells), at position 0,
+        // and b = -4294967301, which narrows to row -5.
+        Case{7, 9, -4, 6, top, 0}, Case{6, 0, 0, 1, top, 0}, Case{4, 3, -4294967301, 2, top, 0},
+        // Live starts whose paths all die out below zero, or on a grid this
+        // narrow, long before the target row.
+        Case{7, 8, -4, 6, top, 0}, Case{5, 1, bottom, 1, top, 0}, Case{3, 1, bottom, 1, 0, 0},
+        Case{1, 1, -1, 1, top, 0}, Case{1, 1, 1, 1, top, 0}, Case{4, 1, -9, 3, 2, 0},
+        // Targets in the rows the paths do reach.
+        Case{7, 8, -4, 8, -4, 1}, Case{4, 1, -9, 4, -3, 1}, Case{4, 1, -9, 5, -4, 11},
+        Case{3, 1, bottom, 2, bottom, 1}, Case{3, 1, bottom, 4, bottom, 1},
+        Case{3, 1, bottom, 5, bottom, 0}, Case{3, 1, bottom, 4, bottom + 4, 9},
+        Case{3, 1, top - 2, 2, top, 8},
+        // At and just past the row ends below zero; the last case passes
+        // through one cell of row -2, the leftmost and the bound at once.
+        Case{3, 3, -1, 3, -1, 1}, Case{3, 4, -1, 4, -1, 0}, Case{3, 3, -3, 3, -3, 1},
+        Case{3, 4, -3, 4, -3, 0}, Case{3, 2, -3, 3, -1, 1}));
+
+// v moved by a few, held inside the 64-bit range.
+long long nudge(long long v, long long by) {
+  return by > 0 ? (v > max64 - by ? max64 : v + by) : (v < min64 - by ? min64 : v + by);
+}
+
+// True when the start is rejected before any move: off its row, or below
+// the target row.
+bool dead_start(const Case& k) {
+  const auto x = static_cast<std::int32_t>(k.a), y = static_cast<std::int32_t>(k.b);
+  const long long r = step(y, 1) % 2;
+  return x <= 0 || (k.n < max64 && x + r > k.n) || y > k.d;
+}
+
 // f and the reference on many random small grids: rows on both sides of
-// zero, narrow and empty grids, starts and targets on and just off the grid.
+// zero, narrow and empty grids, starts and targets on and just off the grid,
+// and target rows anywhere in the 32-bit range where the literal walk still
+// ends soon: dead starts, and starts whose paths all die out below zero.
 TEST(Stress, MatchesReferenceOnRandomGrids) {
   std::mt19937_64 rng(20261220);
   const auto pick = [&](long long lo, long long hi) {
@@ -109,7 +157,7 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
     k.d = k.b + pick(-1, k.n <= 4 ? 10 : 6);
     k.a = pick(-1, k.n + 2);
     k.c = pick(-1, k.n + 2);
-    switch (pick(0, 9)) {
+    switch (pick(0, 11)) {
       case 0:  // beyond 32 bits: only the low bits of a and b count
         k.a += pick(-2, 2) * big;
         k.b += pick(-2, 2) * big;
@@ -125,6 +173,38 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
         k.b = top - pick(0, 3);
         k.d = top - pick(0, 3);
         break;
+      case 3:  // the last rows before the wrap, targets at the row ends
+        k.n = pick(2, 4);
+        k.b = top - pick(0, 3);
+        k.d = top;
+        k.c = k.n + pick(-1, 1);
+        break;
+      case 4:  // every path dies below zero, whatever the target row
+        k.n = pick(-1, 4);
+        k.b = pick(0, 1) ? bottom + pick(0, 20) : pick(bottom, -2 * k.n - 6);
+        switch (pick(0, 3)) {
+          case 0: k.d = k.b + pick(0, 12); break;
+          case 1: k.d = pick(k.b, top); break;
+          case 2: k.d = top; break;
+          default: k.d = pick(top + 1, max64); break;
+        }
+        k.a = pick(-1, k.n + 3);
+        k.c = pick(-1, k.n + 3);
+        break;
+      case 5: {  // dead starts anywhere, on any width
+        const long long widths[] = {min64, -1, 0, 1, 5, top - 1, top, big, max64};
+        k.n = pick(0, 1) ? widths[pick(0, 8)] : pick(-3, 1000);
+        k.b = pick(bottom, top);
+        k.d = pick(0, 3) ? pick(bottom, top) : k.b + pick(-2, 2);
+        k.c = pick(0, 1) ? pick(-1, 5) : nudge(k.n, pick(-1, 1));
+        switch (pick(0, 2)) {
+          case 0: k.a = pick(bottom, 0); break;
+          case 1: k.a = nudge(k.n, pick(-1, 3)); break;
+          default: k.a = pick(1, top); break;
+        }
+        if (!dead_start(k)) k.a = 0;
+        break;
+      }
     }
     set(k);
     ASSERT_EQ(count(f), count(reference)) << k;

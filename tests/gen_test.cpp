@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_limit.h"
 #include "paths.h"
 #include "reference.h"
 
@@ -83,7 +84,8 @@ class Gen : public testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Starts gen in the work directory with standard input from fd.
+  // Starts gen in the work directory with standard input from fd, in a few
+  // hundred MB of address space.
   pid_t start(int fd) {
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     const pid_t pid = fork();
@@ -93,6 +95,7 @@ class Gen : public testing::Test {
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
           chdir(work.c_str()) != 0)
         _exit(126);
+      limit_address_space(256ULL << 20);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -153,6 +156,22 @@ TEST_F(Gen, WritesTheExampleFiles) {
                             {".40.out", "0"}}));
 }
 
+// Target rows 2^31 - 1 away, or more: the paths from these starts die out
+// (or never start) within a few rows, so the answer is 0 at once.
+TEST_F(Gen, AnswersLongSpansAtOnce) {
+  const Result r = run(
+      "7 0 9 -4 6 2147483647\n5 0 1 -2147483648 1 2147483647\n6 0 0 0 1 2147483647\n"
+      "4 7 3 -4294967301 2 2147483647\n1 0 1 1 1 1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), model({{7, 0, 9, -4, 6, 2147483647},
+                            {5, 0, 1, -2147483648LL, 1, 2147483647},
+                            {6, 0, 0, 0, 1, 2147483647},
+                            {4, 7, 3, -4294967301LL, 2, 2147483647},
+                            {1, 0, 1, 1, 1, 1}}));
+  for (int t = 36; t <= 39; ++t) EXPECT_EQ(files()["." + std::to_string(t) + ".out"], "0");
+}
+
 struct Reading {
   const char* name;
   std::string input;
@@ -199,6 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
             {first, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}},
             "gen: test 37: m: not an integer\n",
             1},
+        Reading{"TargetNotAnInteger",
+                "5 5 1 1 x 5\n",
+                {{{5, 5, 1, 1, 0, 0}},
+                 {{5, 5, 1, 1, 0, 0}},
+                 {{5, 5, 1, 1, 0, 0}},
+                 {{5, 5, 1, 1, 0, 0}},
+                 {{5, 5, 1, 1, 0, 0}}},
+                "gen: test 36: c: not an integer\n",
+                1},
         Reading{"LoneSignAtEnd",
                 "5 5 1 1 3 -",
                 {{{5, 5, 1, 1, 3, 0}},
