@@ -23,7 +23,9 @@ std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), top); }
 // down-right, and both land on (move + 1) / 2 - s. A move lands at position 1
 // or right of it from move 2s + 1 on.
 std::int64_t landing(std::int64_t move, std::int32_t s) { return ((move + 1) >> 1) - s; }
-std::int64_t first_move(std::int64_t p, std::int32_t s) { return std::max<std::int64_t>(2 * p, 2 * s + 1); }
+std::int64_t first_move(std::int64_t p, std::int32_t s) {
+  return std::max<std::int64_t>(2 * p, 2 * s + 1);
+}
 
 // A row between start and target: its shift, and its last move that lands on
 // a cell from which the target can still be reached. Those cells run from 1

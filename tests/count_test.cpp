@@ -183,10 +183,18 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
         k.n = pick(-1, 4);
         k.b = pick(0, 1) ? bottom + pick(0, 20) : pick(bottom, -2 * k.n - 6);
         switch (pick(0, 3)) {
-          case 0: k.d = k.b + pick(0, 12); break;
-          case 1: k.d = pick(k.b, top); break;
-          case 2: k.d = top; break;
-          default: k.d = pick(top + 1, max64); break;
+          case 0:
+            k.d = k.b + pick(0, 12);
+            break;
+          case 1:
+            k.d = pick(k.b, top);
+            break;
+          case 2:
+            k.d = top;
+            break;
+          default:
+            k.d = pick(top + 1, max64);
+            break;
         }
         k.a = pick(-1, k.n + 3);
         k.c = pick(-1, k.n + 3);
@@ -198,9 +206,15 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
         k.d = pick(0, 3) ? pick(bottom, top) : k.b + pick(-2, 2);
         k.c = pick(0, 1) ? pick(-1, 5) : nudge(k.n, pick(-1, 1));
         switch (pick(0, 2)) {
-          case 0: k.a = pick(bottom, 0); break;
-          case 1: k.a = nudge(k.n, pick(-1, 3)); break;
-          default: k.a = pick(1, top); break;
+          case 0:
+            k.a = pick(bottom, 0);
+            break;
+          case 1:
+            k.a = nudge(k.n, pick(-1, 3));
+            break;
+          default:
+            k.a = pick(1, top);
+            break;
         }
         if (!dead_start(k)) k.a = 0;
         break;

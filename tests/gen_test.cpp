@@ -159,9 +159,9 @@ TEST_F(Gen, WritesTheExampleFiles) {
 // Target rows 2^31 - 1 away, or more: the paths from these starts die out
 // (or never start) within a few rows, so the answer is 0 at once.
 TEST_F(Gen, AnswersLongSpansAtOnce) {
-  const Result r = run(
-      "7 0 9 -4 6 2147483647\n5 0 1 -2147483648 1 2147483647\n6 0 0 0 1 2147483647\n"
-      "4 7 3 -4294967301 2 2147483647\n1 0 1 1 1 1\n");
+  const Result r =
+      run("7 0 9 -4 6 2147483647\n5 0 1 -2147483648 1 2147483647\n6 0 0 0 1 2147483647\n"
+          "4 7 3 -4294967301 2 2147483647\n1 0 1 1 1 1\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), model({{7, 0, 9, -4, 6, 2147483647},
