@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# gen end to end from the shell, for the programs the C++ end-to-end tests
+# cannot start: the installed gen, and gen.exe under Wine. Each case runs in
+# a fresh temporary folder with standard input from a fixture, and checks
+# every file byte for byte, the exit status, standard output and error.
+# Usage: tests/e2e.sh install BUILD_DIR EXAMPLE
+#        tests/e2e.sh windows GEN.exe EXAMPLE RUNNER...
+set -euo pipefail
+
+mode=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+fail() {
+  echo "FAIL $case: $*"
+  failed=1
+  case_failed=1
+}
+
+# The ten files of the example, with the given line end in the input files.
+declare -A want
+example_files() {
+  local e=$1
+  want=([.36.in]="5 5${e}1 1 3 5${e}" [.36.out]=178 [.37.in]="4 5${e}1 1 1 5${e}" [.37.out]=10
+    [.38.in]="5 6${e}2 2 1 6${e}" [.38.out]=8 [.39.in]="6 6${e}1 1 6 6${e}" [.39.out]=0
+    [.40.in]="1 3${e}1 1 1 3${e}" [.40.out]=0)
+}
+
+# run NAME INPUT STATUS STDERR-PATTERN: runs the program on INPUT in a fresh
+# folder (holding the folders named in $blocked) and checks what it left
+# against $want; stderr must match the Perl regular expression whole.
+run() {
+  case=$1 case_failed=0
+  local input=$2 status=$3 err=$4 dir=$scratch/$1 got name
+  mkdir -p "$dir/work"
+  for name in $blocked; do mkdir "$dir/work/$name"; done
+  set +e
+  (cd "$dir/work" && "${program[@]}" <"$input" >"$dir/stdout" 2>"$dir/stderr")
+  got=$?
+  set -e
+  [ "$got" = "$status" ] || fail "exit status $got, not $status"
+  [ ! -s "$dir/stdout" ] || fail "wrote to standard output: $(head -c 200 "$dir/stdout")"
+  if [ -z "$err" ]; then
+    [ ! -s "$dir/stderr" ] || fail "standard error: $(od -c "$dir/stderr")"
+  else
+    LC_ALL=C grep -Pqz "^$err\\z" "$dir/stderr" || fail "standard error: $(od -c "$dir/stderr")"
+  fi
+  for name in "${!want[@]}"; do
+    if [ "${want[$name]}" = "<folder>" ]; then
+      [ -d "$dir/work/$name" ] || fail "$name is no longer a folder"
+    elif ! printf '%s' "${want[$name]}" | cmp -s - "$dir/work/$name"; then
+      fail "$name holds $(od -c "$dir/work/$name" 2>&1 | head -5)"
+    fi
+  done
+  local left
+  left=$(cd "$dir/work" && ls -A | sort | tr '\n' ' ')
+  [ "$left" = "$(printf '%s\n' "${!want[@]}" | sort | tr '\n' ' ')" ] || fail "left $left"
+  [ "$case_failed" = 1 ] || echo "ok   $case"
+}
+
+case $mode in
+  install)
+    build=$2 example=$3
+    cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+    program=("$scratch/prefix/bin/gen")
+    blocked=""
+    example_files $'\n'
+    run installed "$example" 0 ""
+    ;;
+  windows)
+    gen=$2 example=$3
+    program=("${@:4}" "$gen")
+    crlf=$'\r\n'
+    blocked=""
+
+    example_files "$crlf"
+    run example "$example" 0 ""
+    sed 's/$/\r/' "$example" >"$scratch/example-crlf.txt"
+    run example_saved_with_crlf "$scratch/example-crlf.txt" 0 ""
+
+    : >"$scratch/empty.txt"
+    want=()
+    for t in 36 37 38 39 40; do
+      want[.$t.in]="0 0${crlf}0 0 0 0${crlf}"
+      want[.$t.out]=0
+    done
+    run empty_input "$scratch/empty.txt" 1 'gen: test 36: n: input ended\r\n'
+
+    example_files "$crlf"
+    want[.38.out]="<folder>"
+    blocked=.38.out
+    run folder_in_the_way "$example" 2 'gen: \.38\.out: [^\r\n]+\r\n'
+    ;;
+  *)
+    echo "usage: $0 install BUILD_DIR EXAMPLE | windows GEN.exe EXAMPLE RUNNER..." >&2
+    exit 2
+    ;;
+esac
+exit "$failed"
