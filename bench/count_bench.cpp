@@ -38,6 +38,14 @@ constexpr Grid narrow_deep{3, 1, 1, 2, 20};
 constexpr Grid sparse{1000, 1, 1, 1, 3};
 constexpr Grid wide_deep{20, 1, 1, 10, 12};
 constexpr Grid two_long_rows{10000000, 1, 1, 9999999, 2};
+constexpr Grid four_wide_deep{4, 1, 1, 2, 20};
+constexpr Grid seven_wide{7, 1, 1, 6, 14};
+constexpr Grid seven_wide_deep{7, 6, 1, 6, 22};
+// Target rows 2^31 - 1 away, which no path from these starts gets near.
+constexpr Grid dead_start{7, 9, -4, 6, 2147483647};
+constexpr Grid dying_paths{5, 1, -2147483648LL, 1, 2147483647};
+constexpr Grid position_zero{6, 0, 0, 1, 2147483647};
+constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647};
 
 #define SIDE_BY_SIDE(grid)                                                       \
   BENCHMARK_CAPTURE(count, fast_##grid, grid, f)->Unit(benchmark::kMillisecond); \
@@ -50,10 +58,19 @@ SIDE_BY_SIDE(middle);
 SIDE_BY_SIDE(narrow);
 SIDE_BY_SIDE(narrow_deep);
 SIDE_BY_SIDE(sparse);
-// The literal recursion would take half an hour here, and on two long rows
-// it would need one stack frame per cell.
+SIDE_BY_SIDE(four_wide_deep);
+SIDE_BY_SIDE(seven_wide);
+SIDE_BY_SIDE(dead_start);
+SIDE_BY_SIDE(dying_paths);
+SIDE_BY_SIDE(position_zero);
+SIDE_BY_SIDE(wide_row_number);
+// The literal recursion would take half an hour on wide_deep and hours on
+// seven_wide_deep, and on two long rows it would need a stack frame per cell.
 BENCHMARK_CAPTURE(count, fast_wide_deep, wide_deep, f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(count, fast_two_long_rows, two_long_rows, f)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(count, fast_seven_wide_deep, seven_wide_deep, f)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -21,10 +21,15 @@ std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), top); }
 // The moves out of a row are numbered so that those from one cell on form
 // one run: move 2e leaves cell e down-left and move 2e + 1 leaves it
 // down-right, and both land on (move + 1) / 2 - s. A move lands at position 1
-// or right of it from move 2s + 1 on.
-std::int64_t landing(std::int64_t move, std::int32_t s) { return ((move + 1) >> 1) - s; }
-std::int64_t first_move(std::int64_t p, std::int32_t s) {
-  return std::max<std::int64_t>(2 * p, 2 * s + 1);
+// or right of it from move 2s + 1 on, which matters only where s = 1.
+std::uint64_t landing(std::uint64_t move, std::int32_t s) { return (move + 1) / 2 - s; }
+// 2 landing(move, s): the first move from the cell `move` lands on.
+std::uint64_t twice_landing(std::uint64_t move, std::int32_t s) {
+  return ((move + 1) & ~std::uint64_t{1}) - 2 * static_cast<std::uint64_t>(s);
+}
+std::uint64_t lowest_move(std::int32_t s) { return s > 0 ? 3 : 1; }
+std::uint64_t first_move(std::uint64_t p, std::int32_t s) {
+  return std::max(2 * p, lowest_move(s));
 }
 
 // A row between start and target: its shift, and its last move that lands on
@@ -75,51 +80,40 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   return rows;
 }
 
-// The paths from position p of row[0], `Depth` rows above the target. A walk
-// from p takes every move from 2p to the row's last. Above the row next to
-// the target each move lands on a live cell (once it is past 2s) and goes on
-// from there; from the row next to the target each move that lands at 1 or
-// right of it ends one path, the walk right to c.
-template <int Depth>
-std::uint32_t descend(std::int64_t p, const Row* row) {
-  const std::int32_t s = row[0].shift;
+// The last rows above the target, walked by one loop.
+constexpr std::size_t nested = 4;
+
+// The paths from position p of row[0], `nested` rows above the target. Most
+// of the work is here, so the walks run one after another in a single loop,
+// like an odometer with one move in each row: the walk through the row above
+// the target takes its moves from 2p' on, and each that lands at 1 or right
+// of it ends one path, the walk right to c; when it has taken its last move,
+// the next move of the row above it starts the next walk, and so on up.
+// Every move the odometer takes above the last row lands on a live cell.
+std::uint32_t descend(std::uint64_t p, const Row* row) {
+  const std::int32_t s0 = row[0].shift, s1 = row[1].shift, s2 = row[2].shift;
+  const std::uint64_t last0 = row[0].last, last1 = row[1].last, last2 = row[2].last;
+  // Moves still to take in the last row, this one included; the move lands
+  // at 1 or right of it while at most `room` are left.
+  const std::uint64_t end = std::uint64_t{row[3].last} + 1, room = end - lowest_move(row[3].shift);
+  std::uint64_t move0 = first_move(p, s0);
+  std::uint64_t move1 = std::max(twice_landing(move0, s0), lowest_move(s1));
+  std::uint64_t move2 = std::max(twice_landing(move1, s1), lowest_move(s2));
+  std::uint64_t togo = end - twice_landing(move2, s2);
   std::uint32_t paths = 0;
-  if constexpr (Depth == 1) {
-    const std::uint64_t from = std::max(2 * s + 1, 0), last = row[0].last;
-    for (auto move = static_cast<std::uint64_t>(2 * p); move <= last; ++move) paths += move >= from;
-  } else if constexpr (Depth == 2) {
-    // Most paths end here, so the walks through the row above the target
-    // run one after another in a single loop: when one walk has taken its
-    // last move, the next move down from this row starts the next walk.
-    const std::uint64_t from = std::max(2 * row[1].shift + 1, 0), last = row[1].last;
-    const std::int64_t stop = row[0].last;
-    std::int64_t down = first_move(p, s);
-    if (down > stop) return 0;
-    auto move = static_cast<std::uint64_t>(2 * landing(down, s));
-    for (;;) {
-      paths += move >= from;
-      if (++move > last) {
-        if (++down > stop) break;
-        move = static_cast<std::uint64_t>(2 * landing(down, s));
+  for (;;) {
+    paths += togo <= room;
+    if (--togo == 0) {
+      if (++move2 > last2) {
+        if (++move1 > last1) {
+          if (++move0 > last0) return paths;
+          move1 = std::max(twice_landing(move0, s0), lowest_move(s1));
+        }
+        move2 = std::max(twice_landing(move1, s1), lowest_move(s2));
       }
+      togo = end - twice_landing(move2, s2);
     }
-  } else {
-    for (std::int64_t down = first_move(p, s); down <= row[0].last; ++down)
-      paths += descend<Depth - 1>(landing(down, s), row + 1);
   }
-  return paths;
-}
-
-// The last rows are walked by descend; rows above them keep a move each.
-constexpr int nested = 4;
-
-// descend for a number of rows above the target known only at run time,
-// from 1 up to `nested`.
-template <int Depth = nested>
-std::uint32_t descend_from(std::int64_t p, const Row* row, std::size_t depth) {
-  if constexpr (Depth > 1)
-    if (depth < Depth) return descend_from<Depth - 1>(p, row, depth);
-  return descend<Depth>(p, row);
 }
 
 }  // namespace
@@ -128,24 +122,30 @@ std::uint32_t descend_from(std::int64_t p, const Row* row, std::size_t depth) {
 // would step on past it into row -2^31; on grids narrow enough for that walk
 // to end it only meets dead ends, and on wider ones it has no end.
 std::int32_t f(std::int32_t x, std::int32_t y) {
-  const std::vector<Row> rows = live_rows(x, y);
+  std::vector<Row> rows = live_rows(x, y);
   if (rows.empty()) return 0;
-  const std::size_t target = rows.size() - 1;
   // In the target row the walk right is the only path.
-  if (target == 0) return 1;
-  if (target <= nested) return static_cast<std::int32_t>(descend_from(x, rows.data(), target));
+  if (rows.size() == 1) return 1;
+  // Nearer the target than `nested` rows, rows with one move each go on
+  // top: move 2x of a row with shift 0 lands on x again.
+  const auto start = static_cast<std::uint64_t>(x);
+  if (rows.size() <= nested)
+    rows.insert(rows.begin(), nested + 1 - rows.size(),
+                Row{0, static_cast<std::uint32_t>(2 * start)});
+  const std::size_t target = rows.size() - 1;
+  if (target == nested) return static_cast<std::int32_t>(descend(start, rows.data()));
 
   // Above the nested rows the path so far is kept as one move per row, the
   // next move to take; a row is walked by taking its moves in order.
-  std::vector<std::int64_t> next(target - nested);
-  next[0] = first_move(x, rows[0].shift);
+  std::vector<std::uint64_t> next(target - nested);
+  next[0] = first_move(start, rows[0].shift);
   std::uint32_t paths = 0;
   std::size_t k = 0;
   for (;;) {
     if (next[k] <= rows[k].last) {
-      const std::int64_t to = landing(next[k]++, rows[k].shift);
+      const std::uint64_t to = landing(next[k]++, rows[k].shift);
       if (k + 1 + nested == target) {
-        paths += descend<nested>(to, &rows[k + 1]);
+        paths += descend(to, &rows[k + 1]);
       } else {
         ++k;
         next[k] = first_move(to, rows[k].shift);
