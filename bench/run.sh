@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The figures of the README's speed table: time of f beside the literal
 # recursion (Google Benchmark), instructions per counted path (callgrind on
-# gen, less a run on trivial input) and gen's peak memory on two long rows.
+# gen, less a run on trivial input), and gen's time and peak memory on long
+# rows and on target rows 2^31 - 1 away.
 # Usage: bench/run.sh [build directory, default build]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -21,7 +22,8 @@ instructions() {
 base=$(instructions "$trivial")
 echo
 echo "instructions per counted path (callgrind, less a trivial run)"
-for grid in "20 0 1 1 10 8" "10 0 1 1 5 10" "3 0 1 1 2 16"; do
+for grid in "20 0 1 1 10 8" "10 0 1 1 5 10" "3 0 1 1 2 16" "3 0 1 1 2 20" "4 0 1 1 2 20" \
+  "7 0 1 1 6 14"; do
   total=$(instructions "$grid")
   paths=$(cat .36.out)
   awk -v g="$grid" -v t="$total" -v b="$base" -v p="$paths" \
@@ -29,8 +31,9 @@ for grid in "20 0 1 1 10 8" "10 0 1 1 5 10" "3 0 1 1 2 16"; do
 done
 
 echo
-echo "peak memory of gen on two rows of 10^7 cells, and on one row of 10^8"
-for grid in "10000000 0 1 1 9999999 2" "100000000 0 1 1 100000000 1"; do
-  kb=$(run_gen "$grid" | { /usr/bin/time -f %M "$build/gen" 2>&1 >/dev/null; } | tail -n 1)
-  echo "  n m a b c d = $grid: $(cat .36.out) paths, $kb KB"
+echo "time and peak memory of gen (the whole run): long rows, far target rows"
+for grid in "10000000 0 1 1 9999999 2" "100000000 0 1 1 100000000 1" "7 0 9 -4 6 2147483647" \
+  "5 0 1 -2147483648 1 2147483647" "6 0 0 0 1 2147483647" "4 7 3 -4294967301 2 2147483647"; do
+  used=$(run_gen "$grid" | { /usr/bin/time -f "%e s, %M KB" "$build/gen" 2>&1 >/dev/null; } | tail -n 1)
+  echo "  n m a b c d = $grid: $(cat .36.out) paths, $used"
 done

@@ -20,11 +20,12 @@ std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), top); }
 
 // The moves out of a row are numbered so that those from one cell on form
 // one run: move 2e leaves cell e down-left and move 2e + 1 leaves it
-// down-right, and both land on (move + 1) / 2 - s. A move lands at position 1
-// or right of it from move 2s + 1 on, which matters only where s = 1.
+// down-right. Both land on (move + 1) / 2 - s in the next row, whose moves
+// from there start at twice that (rounding written as a mask, which
+// compilers do not always see for themselves). A move lands at position 1 or
+// right of it from move 2s + 1 on, which matters only where s = 1.
 std::uint64_t landing(std::uint64_t move, std::int32_t s) { return (move + 1) / 2 - s; }
-// 2 landing(move, s): the first move from the cell `move` lands on.
-std::uint64_t twice_landing(std::uint64_t move, std::int32_t s) {
+std::uint64_t moves_below(std::uint64_t move, std::int32_t s) {
   return ((move + 1) & ~std::uint64_t{1}) - 2 * static_cast<std::uint64_t>(s);
 }
 std::uint64_t lowest_move(std::int32_t s) { return s > 0 ? 3 : 1; }
@@ -84,22 +85,23 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
 constexpr std::size_t nested = 4;
 
 // The paths from position p of row[0], `nested` rows above the target. Most
-// of the work is here, so the walks run one after another in a single loop,
-// like an odometer with one move in each row: the walk through the row above
-// the target takes its moves from 2p' on, and each that lands at 1 or right
-// of it ends one path, the walk right to c; when it has taken its last move,
-// the next move of the row above it starts the next walk, and so on up.
-// Every move the odometer takes above the last row lands on a live cell.
+// of the work is here, so these rows are walked by a single loop, like an
+// odometer with one move per row. The walk through the row above the target
+// counts its moves down; each that lands at 1 or right of it ends one path
+// (the walk right to c). When the walk has taken its last move, the next move
+// of the row above starts the next walk, and so on up. Above the last row,
+// every move the odometer takes lands on a live cell.
 std::uint32_t descend(std::uint64_t p, const Row* row) {
   const std::int32_t s0 = row[0].shift, s1 = row[1].shift, s2 = row[2].shift;
   const std::uint64_t last0 = row[0].last, last1 = row[1].last, last2 = row[2].last;
-  // Moves still to take in the last row, this one included; the move lands
-  // at 1 or right of it while at most `room` are left.
+  // `togo` counts the moves the walk through the last row has still to take,
+  // this one included; the move lands at 1 or right of it while at most
+  // `room` are left.
   const std::uint64_t end = std::uint64_t{row[3].last} + 1, room = end - lowest_move(row[3].shift);
   std::uint64_t move0 = first_move(p, s0);
-  std::uint64_t move1 = std::max(twice_landing(move0, s0), lowest_move(s1));
-  std::uint64_t move2 = std::max(twice_landing(move1, s1), lowest_move(s2));
-  std::uint64_t togo = end - twice_landing(move2, s2);
+  std::uint64_t move1 = std::max(moves_below(move0, s0), lowest_move(s1));
+  std::uint64_t move2 = std::max(moves_below(move1, s1), lowest_move(s2));
+  std::uint64_t togo = end - moves_below(move2, s2);
   std::uint32_t paths = 0;
   for (;;) {
     paths += togo <= room;
@@ -107,11 +109,11 @@ std::uint32_t descend(std::uint64_t p, const Row* row) {
       if (++move2 > last2) {
         if (++move1 > last1) {
           if (++move0 > last0) return paths;
-          move1 = std::max(twice_landing(move0, s0), lowest_move(s1));
+          move1 = std::max(moves_below(move0, s0), lowest_move(s1));
         }
-        move2 = std::max(twice_landing(move1, s1), lowest_move(s2));
+        move2 = std::max(moves_below(move1, s1), lowest_move(s2));
       }
-      togo = end - twice_landing(move2, s2);
+      togo = end - moves_below(move2, s2);
     }
   }
 }
