@@ -1,7 +1,7 @@
 // The path counter: a depth-first walk that reaches every counted path on its
 // own, one loop turn per move, and only through cells that lie on some path
-// from the start to the target. Memory is 16 bytes per row such a path
-// enters. tests/count_test.cpp compares it with the literal recursion.
+// from the start to the target. Memory is about 16 bytes per row such a
+// path enters. tests/count_test.cpp compares it with the literal recursion.
 #include "paths.h"
 
 #include <algorithm>
