@@ -20,17 +20,22 @@ std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), top); }
 
 // The moves out of a row are numbered so that those from one cell on form
 // one run: move 2e leaves cell e down-left and move 2e + 1 leaves it
-// down-right. Both land on (move + 1) / 2 - s in the next row, whose moves
-// from there start at twice that (rounding written as a mask, which
-// compilers do not always see for themselves). A move lands at position 1 or
-// right of it from move 2s + 1 on, which matters only where s = 1.
-std::uint64_t landing(std::uint64_t move, std::int32_t s) { return (move + 1) / 2 - s; }
-std::uint64_t moves_below(std::uint64_t move, std::int32_t s) {
-  return ((move + 1) & ~std::uint64_t{1}) - 2 * static_cast<std::uint64_t>(s);
-}
+// down-right, and both land on (move + 1) / 2 - s in the next row. A move
+// lands at position 1 or right of it from move 2s + 1 on, which matters only
+// where s = 1.
 std::uint64_t lowest_move(std::int32_t s) { return s > 0 ? 3 : 1; }
 std::uint64_t first_move(std::uint64_t p, std::int32_t s) {
   return std::max(2 * p, lowest_move(s));
+}
+// The moves of the next row from the cell `move` lands on start at twice
+// the landing (the rounding written as a mask, which compilers do not always
+// see for themselves); the first that lands on a cell in the row after that
+// depends on that row's shift t.
+std::uint64_t moves_below(std::uint64_t move, std::int32_t s) {
+  return ((move + 1) & ~std::uint64_t{1}) - 2 * static_cast<std::uint64_t>(s);
+}
+std::uint64_t first_move_below(std::uint64_t move, std::int32_t s, std::int32_t t) {
+  return std::max(moves_below(move, s), lowest_move(t));
 }
 
 // A row between start and target: its shift, and its last move that lands on
@@ -84,23 +89,23 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
 // The last rows above the target, walked by one loop.
 constexpr std::size_t nested = 4;
 
-// The paths from position p of row[0], `nested` rows above the target. Most
-// of the work is here, so these rows are walked by a single loop, like an
-// odometer with one move per row. The walk through the row above the target
-// counts its moves down; each that lands at 1 or right of it ends one path
-// (the walk right to c). When the walk has taken its last move, the next move
-// of the row above starts the next walk, and so on up. Above the last row,
-// every move the odometer takes lands on a live cell.
-std::uint32_t descend(std::uint64_t p, const Row* row) {
+// The paths from the moves of row[0] from `first` on, `nested` rows above
+// the target. Most of the work is here, so these rows are walked by a single
+// loop, like an odometer with one move per row. The walk through the row
+// above the target counts its moves down; each that lands at 1 or right of
+// it ends one path (the walk right to c). When the walk has taken its last
+// move, the next move of the row above starts the next walk, and so on up.
+// Above the last row, every move the odometer takes lands on a live cell.
+std::uint32_t descend(std::uint64_t first, const Row* row) {
   const std::int32_t s0 = row[0].shift, s1 = row[1].shift, s2 = row[2].shift;
   const std::uint64_t last0 = row[0].last, last1 = row[1].last, last2 = row[2].last;
   // `togo` counts the moves the walk through the last row has still to take,
   // this one included; the move lands at 1 or right of it while at most
   // `room` are left.
   const std::uint64_t end = std::uint64_t{row[3].last} + 1, room = end - lowest_move(row[3].shift);
-  std::uint64_t move0 = first_move(p, s0);
-  std::uint64_t move1 = std::max(moves_below(move0, s0), lowest_move(s1));
-  std::uint64_t move2 = std::max(moves_below(move1, s1), lowest_move(s2));
+  std::uint64_t move0 = first;
+  std::uint64_t move1 = first_move_below(move0, s0, s1);
+  std::uint64_t move2 = first_move_below(move1, s1, s2);
   std::uint64_t togo = end - moves_below(move2, s2);
   std::uint32_t paths = 0;
   for (;;) {
@@ -109,9 +114,9 @@ std::uint32_t descend(std::uint64_t p, const Row* row) {
       if (++move2 > last2) {
         if (++move1 > last1) {
           if (++move0 > last0) return paths;
-          move1 = std::max(moves_below(move0, s0), lowest_move(s1));
+          move1 = first_move_below(move0, s0, s1);
         }
-        move2 = std::max(moves_below(move1, s1), lowest_move(s2));
+        move2 = first_move_below(move1, s1, s2);
       }
       togo = end - moves_below(move2, s2);
     }
@@ -135,22 +140,22 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
     rows.insert(rows.begin(), nested + 1 - rows.size(),
                 Row{0, static_cast<std::uint32_t>(2 * start)});
   const std::size_t target = rows.size() - 1;
-  if (target == nested) return static_cast<std::int32_t>(descend(start, rows.data()));
+  const std::uint64_t first = first_move(start, rows[0].shift);
+  if (target == nested) return static_cast<std::int32_t>(descend(first, rows.data()));
 
   // Above the nested rows the path so far is kept as one move per row, the
   // next move to take; a row is walked by taking its moves in order.
   std::vector<std::uint64_t> next(target - nested);
-  next[0] = first_move(start, rows[0].shift);
+  next[0] = first;
   std::uint32_t paths = 0;
   std::size_t k = 0;
   for (;;) {
     if (next[k] <= rows[k].last) {
-      const std::uint64_t to = landing(next[k]++, rows[k].shift);
+      const std::uint64_t below = first_move_below(next[k]++, rows[k].shift, rows[k + 1].shift);
       if (k + 1 + nested == target) {
-        paths += descend(to, &rows[k + 1]);
+        paths += descend(below, &rows[k + 1]);
       } else {
-        ++k;
-        next[k] = first_move(to, rows[k].shift);
+        next[++k] = below;
       }
       continue;
     }
