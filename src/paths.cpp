@@ -1,6 +1,6 @@
 // The path counter: a depth-first walk that reaches every counted path on its
-// own, one loop turn per move, and only through cells that lie on some path
-// from the start to the target. Memory is about 16 bytes per row such a
+// own, with a compare of its own, and only through cells that lie on some
+// path from the start to the target. Memory is about 16 bytes per row such a
 // path enters. tests/count_test.cpp compares it with the literal recursion.
 #include "paths.h"
 
@@ -86,42 +86,90 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   return rows;
 }
 
+// Four path counts side by side, one lane each, that wrap modulo 2^32 as the
+// answer does. GCC and Clang keep them in one vector register, where one
+// compare and one add take four moves at once; other compilers use a plain
+// array, and so does the build with GEN_PLAIN_LANES, which tests it.
+constexpr std::uint64_t lanes = 4;
+#if defined(__GNUC__) && !defined(GEN_PLAIN_LANES)
+typedef std::uint32_t Lanes __attribute__((vector_size(4 * lanes)));
+typedef std::int32_t LaneIndex __attribute__((vector_size(4 * lanes)));
+constexpr LaneIndex lane_index = {0, 1, 2, 3};
+// Lane i counts a path if the walk still has its move: if i < left. A true
+// vector compare is -1 in its lane.
+void count(Lanes& paths, std::int32_t left) { paths -= reinterpret_cast<Lanes>(lane_index < left); }
+#else
+struct Lanes {
+  std::uint32_t lane[lanes];
+  std::uint32_t operator[](std::uint64_t i) const { return lane[i]; }
+};
+void count(Lanes& paths, std::int32_t left) {
+  for (std::int32_t i = 0; i < std::int32_t{lanes}; ++i) paths.lane[i] += i < left;
+}
+#endif
+
 // The last rows above the target, walked by one loop.
 constexpr std::size_t nested = 4;
 
-// The paths from the moves of row[0] from `first` on, `nested` rows above
-// the target. Most of the work is here, so these rows are walked by a single
-// loop, like an odometer with one move per row. The walk through the row
-// above the target counts its moves down; each that lands at 1 or right of
-// it ends one path (the walk right to c). When the walk has taken its last
-// move, the next move of the row above starts the next walk, and so on up.
-// Above the last row, every move the odometer takes lands on a live cell.
-std::uint32_t descend(std::uint64_t first, const Row* row) {
-  const std::int32_t s0 = row[0].shift, s1 = row[1].shift, s2 = row[2].shift;
-  const std::uint64_t last0 = row[0].last, last1 = row[1].last, last2 = row[2].last;
-  // `togo` counts the moves the walk through the last row has still to take,
-  // this one included; the move lands at 1 or right of it while at most
-  // `room` are left.
-  const std::uint64_t end = std::uint64_t{row[3].last} + 1, room = end - lowest_move(row[3].shift);
-  std::uint64_t move0 = first;
-  std::uint64_t move1 = first_move_below(move0, s0, s1);
-  std::uint64_t move2 = first_move_below(move1, s1, s2);
-  std::uint64_t togo = end - moves_below(move2, s2);
-  std::uint32_t paths = 0;
-  for (;;) {
-    paths += togo <= room;
-    if (--togo == 0) {
+// The paths through the `nested` rows above the target. Most of the work is
+// here, so these rows are walked by a single loop, like an odometer with one
+// move per row, and what the loop needs of them is worked out once.
+class Odometer {
+ public:
+  explicit Odometer(const Row* row)
+      : s0(row[0].shift),
+        s1(row[1].shift),
+        s2(row[2].shift),
+        last0(row[0].last),
+        last1(row[1].last),
+        last2(row[2].last),
+        end(std::uint64_t{row[3].last} + 1),
+        room(end - lowest_move(row[3].shift)) {}
+
+  // Counts the paths from the moves of row[0] from `first` on. A move of
+  // row[2] lands on a cell of row[3]; the walk from there through row[3]
+  // ends one path with each move that lands at 1 or right of it (the walk
+  // right to c). When row[2] has taken its last move, the next move of
+  // row[1] starts its next walk, and so on up. Above the last row, every
+  // move the odometer takes lands on a live cell.
+  void walk(std::uint64_t first) {
+    std::uint64_t move0 = first;
+    std::uint64_t move1 = first_move_below(move0, s0, s1);
+    std::uint64_t move2 = first_move_below(move1, s1, s2);
+    Lanes counted = paths_;
+    for (;;) {
+      // The walk's moves that end a path, counted from its last move back,
+      // four at a time.
+      std::uint64_t left = std::min(end - moves_below(move2, s2), room);
+      for (;; left -= lanes) {
+        count(counted, static_cast<std::int32_t>(std::min(left, lanes)));
+        if (left <= lanes) break;
+      }
       if (++move2 > last2) {
         if (++move1 > last1) {
-          if (++move0 > last0) return paths;
+          if (++move0 > last0) break;
           move1 = first_move_below(move0, s0, s1);
         }
         move2 = first_move_below(move1, s1, s2);
       }
-      togo = end - moves_below(move2, s2);
     }
+    paths_ = counted;
   }
-}
+
+  std::uint32_t paths() const {
+    std::uint32_t sum = 0;
+    for (std::uint64_t i = 0; i < lanes; ++i) sum += paths_[i];
+    return sum;
+  }
+
+ private:
+  std::int32_t s0, s1, s2;
+  std::uint64_t last0, last1, last2;
+  // One past row[3]'s last move, and how many of its moves land at 1 or
+  // right of it.
+  std::uint64_t end, room;
+  Lanes paths_{};
+};
 
 }  // namespace
 
@@ -141,19 +189,22 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
                 Row{0, static_cast<std::uint32_t>(2 * start)});
   const std::size_t target = rows.size() - 1;
   const std::uint64_t first = first_move(start, rows[0].shift);
-  if (target == nested) return static_cast<std::int32_t>(descend(first, rows.data()));
+  Odometer odometer(&rows[target - nested]);
+  if (target == nested) {
+    odometer.walk(first);
+    return static_cast<std::int32_t>(odometer.paths());
+  }
 
   // Above the nested rows the path so far is kept as one move per row, the
   // next move to take; a row is walked by taking its moves in order.
   std::vector<std::uint64_t> next(target - nested);
   next[0] = first;
-  std::uint32_t paths = 0;
   std::size_t k = 0;
   for (;;) {
     if (next[k] <= rows[k].last) {
       const std::uint64_t below = first_move_below(next[k]++, rows[k].shift, rows[k + 1].shift);
       if (k + 1 + nested == target) {
-        paths += descend(below, &rows[k + 1]);
+        odometer.walk(below);
       } else {
         next[++k] = below;
       }
@@ -162,5 +213,5 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
     if (k == 0) break;
     --k;
   }
-  return static_cast<std::int32_t>(paths);
+  return static_cast<std::int32_t>(odometer.paths());
 }

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{big, top, 1, top, 2, 2}, Case{big, top - 1, 1, top, 1, 1},
         Case{big, top, 1, top + 1, 1, 0}, Case{top, top, 1, top, 1, 1},
         Case{top - 1, top, 1, top, 1, 0},
-        // Positions past 2^30 on more rows than descend nests: moves 2p + 1
+        // Positions past 2^30 on more rows than the odometer nests: moves 2p + 1
         // need more than 32 signed bits.
         Case{top, top, 1, top - 3, 6, 1},
         // a and b count by their low 32 bits.
@@ -229,6 +229,14 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
 TEST(Slow, CountWrapsPast2To31) {
   set(Case{6, 1, 1, 4, 18, 0});
   EXPECT_EQ(count(f), -1828148116);
+}
+
+// One walk of 2^32 - 3 counted moves, too deep for the reference: row 1
+// runs to 2^31 - 1, and every move of its cells lands in row 2 but the first
+// move of cell 1, at position 0. The count wraps to -3.
+TEST(Slow, WalkLongerThan2To31Moves) {
+  set(Case{big, 1, 1, top, 2, 0});
+  EXPECT_EQ(count(f), -3);
 }
 
 }  // namespace
