@@ -95,8 +95,9 @@ constexpr std::uint64_t lanes = 4;
 typedef std::uint32_t Lanes __attribute__((vector_size(4 * lanes)));
 typedef std::int32_t LaneIndex __attribute__((vector_size(4 * lanes)));
 constexpr LaneIndex lane_index = {0, 1, 2, 3};
-// Lane i counts a path if the walk still has its move: if i < left. A true
-// vector compare is -1 in its lane.
+// Counts a path in lane i for each i < left: lane i stands for the i-th of
+// the four moves at hand, of which the walk has `left`. A true vector
+// compare is -1 in its lane.
 void count(Lanes& paths, std::int32_t left) { paths -= reinterpret_cast<Lanes>(lane_index < left); }
 #else
 struct Lanes {
@@ -139,7 +140,7 @@ class Odometer {
     Lanes counted = paths_;
     for (;;) {
       // The walk's moves that end a path, counted from its last move back,
-      // four at a time.
+      // four at a time; on long rows there can be more than 2^31 of them.
       std::uint64_t left = std::min(end - moves_below(move2, s2), room);
       for (;; left -= lanes) {
         count(counted, static_cast<std::int32_t>(std::min(left, lanes)));
@@ -156,6 +157,7 @@ class Odometer {
     paths_ = counted;
   }
 
+  // The paths counted so far, modulo 2^32.
   std::uint32_t paths() const {
     std::uint32_t sum = 0;
     for (std::uint64_t i = 0; i < lanes; ++i) sum += paths_[i];
