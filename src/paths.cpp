@@ -59,7 +59,9 @@ struct Row {
 // From the target up, the target row reaches only from 1 to c. Above it a
 // cell reaches if its down-left move lands at or left of the next row's
 // bound, so that bound moves by the row shift, held back by the row's end.
-// A row where the two bounds cross has no cell on any path.
+// Once c is at or right of the target row's leftmost position, no bound
+// falls left of its row's leftmost: both move by the row shift, and the way
+// down already found each leftmost inside its row.
 std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   // Rows past 2^31 - 1 wrap below zero instead: no row is a target beyond it.
   if (y > d || d > top || x < 1 || x > row_end(y)) return {};
@@ -80,7 +82,6 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   for (auto it = rows.rbegin() + 1; it != rows.rend(); ++it) {
     const std::int64_t below = bound;
     bound = std::min(below + it->shift, row_end(--row));
-    if (bound < it->last) return {};
     it->last = static_cast<std::uint32_t>(std::min(2 * bound + 1, 2 * (below + it->shift)));
   }
   return rows;

@@ -102,7 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{5, 2 - big, 2, 1, 6, 8},
         // Rows past 2^31 - 1 wrap to -2^31; on a grid this narrow they die out.
         Case{1, 1, top, 1, top, 1}, Case{1, 1, top, 2, top, 0}, Case{1, 1, 1, 1, big, 0},
-        Case{2, 1, 1, 1, -big, 0}));
+        Case{2, 1, 1, 1, -big, 0},
+        // Target rows past 2^31 - 1 whose low 32 bits name a row the start
+        // reaches: rows 1 and -19. No 32-bit row is ever that target.
+        Case{1, 1, 1, 1, big + 1, 0}, Case{3, 1, -20, 2, big - 19, 0}));
+
+// Spans of the shapes the walk treats apart: exactly the four rows that one
+// loop walks, more rows than that, which branch on the stack of moves above
+// them, and a start off its row with the target row 2^31 - 3 rows away.
+INSTANTIATE_TEST_SUITE_P(Spans, Counts,
+                         testing::Values(Case{5, 1, 1, 3, 4, 86}, Case{4, 1, 1, 2, 8, 2340},
+                                         Case{3, 3, 2, 3, top, 0}));
 
 // Rows far apart, up to the whole 32-bit range: the answer comes from the
 // few rows a path can enter, however far away the target row is. Below zero
