@@ -1,13 +1,22 @@
 // gen: reads the parameters of tests 36 to 40 from standard input and writes
 // each test's input file (.36.in ...) and answer file (.36.out ...) in the
 // working directory. Costs what the five counts cost; tests/gen_test.cpp runs
-// it end to end.
+// it end to end, tests/e2e.sh runs the installed gen and gen.exe under Wine.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <streambuf>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "paths.h"
 
@@ -17,22 +26,110 @@ namespace {
 
 bool read_failed = false;  // exit status 1
 bool file_failed = false;  // exit status 2, which wins
+bool input_closed = false;
+
+#ifdef _WIN32
+// The Windows runtime keeps descriptors 0 to 2 for the standard handles even
+// when the process was started without one, so no file can take their
+// numbers. A missing input handle shows as -2 (or -1, none at all), and
+// reading it fails with "Bad file descriptor".
+bool open_standard_streams() {
+  input_closed = _get_osfhandle(0) < 0;
+  return true;
+}
+#else
+// A file opened while descriptor 0, 1 or 2 is closed would take its number:
+// messages would land at the top of .36.in, or gen would read its own input
+// file. So each closed one is filled from the null device first; a closed
+// standard input then reads as empty, and messages to a closed standard
+// error are dropped. False, named, when the null device cannot be opened.
+bool open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 0) input_closed = true;
+    // Descriptors below fd are open, so the lowest free one is fd itself.
+    if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
+      std::fprintf(stderr, "gen: /dev/null: %s\n", std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+#endif
+
+// Standard input, passed through one character at a time as it is read, so
+// that reading stays exactly what `std::cin >> v` does. It keeps the first
+// characters a read has taken, to quote a value it refuses.
+class Tape : public std::streambuf {
+ public:
+  static constexpr std::size_t kept = 40;
+
+  explicit Tape(std::streambuf* source) : source_(source) {}
+
+  // A read begins here.
+  void start() { taken_.clear(); }
+
+  // What the failed read took and the rest of its word, up to the next
+  // white space or the end of input, quoted: bytes outside printable ASCII
+  // as \xHH, and "..." after the quote where the word runs past `kept`.
+  std::string refused() {
+    for (int_type ch = sgetc(); !traits_type::eq_int_type(ch, traits_type::eof()) &&
+                                !std::isspace(ch) && taken_.size() <= kept;
+         ch = snextc()) {
+    }
+    std::string text = "\"";
+    for (std::size_t i = 0; i < taken_.size() && i < kept; ++i) {
+      const auto ch = static_cast<unsigned char>(taken_[i]);
+      if (ch == '"' || ch == '\\') {
+        text += '\\';
+        text += static_cast<char>(ch);
+      } else if (ch < 0x20 || ch > 0x7e) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+        text += hex;
+      } else {
+        text += static_cast<char>(ch);
+      }
+    }
+    text += '"';
+    if (taken_.size() > kept) text += "...";
+    return text;
+  }
+
+ protected:
+  int_type underflow() override { return source_->sgetc(); }
+  int_type uflow() override {
+    const int_type ch = source_->sbumpc();
+    if (!traits_type::eq_int_type(ch, traits_type::eof()) && taken_.size() <= kept)
+      taken_ += traits_type::to_char_type(ch);
+    return ch;
+  }
+
+ private:
+  std::streambuf* source_;
+  std::string taken_;  // at most kept + 1 characters: one more says it went on
+};
 
 // Reads one parameter exactly as `std::cin >> v` does: after a failure the
 // stream stays failed and no later read changes its value. The first failure
 // is named on standard error.
-void read(long long& v, int test, const char* name) {
+void read(Tape& tape, long long& v, int test, const char* name) {
   std::cin >> std::ws;
   const bool ended = std::cin.eof();
+  tape.start();
   std::cin >> v;
   if (!std::cin.fail() || read_failed) return;
   read_failed = true;
+  if (ended && input_closed) {
+    std::fprintf(stderr, "gen: standard input is closed\n");
+    return;
+  }
   // A failed conversion leaves 0 for a non-number and the nearest limit for
   // a value out of range.
-  const char* why = !ended               ? (v == 0 ? "not an integer" : "out of range")
-                    : std::ferror(stdin) ? std::strerror(errno)
-                                         : "input ended";
-  std::fprintf(stderr, "gen: test %d: %s: %s\n", test, name, why);
+  const std::string why = !ended ? (v == 0 ? "not an integer: " : "out of range: ") + tape.refused()
+                          : std::ferror(stdin) ? std::strerror(errno)
+                                               : "input ended";
+  std::fprintf(stderr, "gen: test %d: %s: %s\n", test, name, why.c_str());
 }
 
 void report(const char* name) {
@@ -75,16 +172,19 @@ std::string line(std::initializer_list<long long> values) {
 }  // namespace
 
 int main() {
+  if (!open_standard_streams()) return 2;
+  Tape tape(std::cin.rdbuf());
+  std::cin.rdbuf(&tape);
   for (int t = 36; t <= 40; ++t) {
     // The input file exists, empty, while its values are awaited.
     std::snprintf(in, sizeof in, ".%d.in", t);
     std::FILE* file = create(in);
-    read(n, t, "n");
-    read(m, t, "m");
-    read(a, t, "a");
-    read(b, t, "b");
-    read(c, t, "c");
-    read(d, t, "d");
+    read(tape, n, t, "n");
+    read(tape, m, t, "m");
+    read(tape, a, t, "a");
+    read(tape, b, t, "b");
+    read(tape, c, t, "c");
+    read(tape, d, t, "d");
     put(file, in, line({n, m}));
     put(file, in, line({a, b, c, d}));
     close(file, in);

@@ -85,16 +85,20 @@ class Gen : public testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   // Starts gen in the work directory with standard input from fd, in a few
-  // hundred MB of address space.
-  pid_t start(int fd) {
+  // hundred MB of address space, and with the standard descriptors in
+  // `closed` (bit 0 for input, 1 for output, 2 for error) closed.
+  pid_t start(int fd, unsigned closed = 0) {
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     const pid_t pid = fork();
     if (pid == 0) {
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
           chdir(work.c_str()) != 0)
         _exit(126);
+      if (fd > 2) close(fd);
+      for (int std_fd = 0; std_fd <= 2; ++std_fd)
+        if (closed & (1u << std_fd)) close(std_fd);
       limit_address_space(256ULL << 20);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
       _exit(127);
@@ -109,16 +113,16 @@ class Gen : public testing::Test {
             slurp(root / "stdout"), slurp(root / "stderr")};
   }
 
-  Result run_from(const fs::path& input) {
+  Result run_from(const fs::path& input, unsigned closed = 0) {
     const int fd = open(input.c_str(), O_RDONLY);
-    const pid_t pid = start(fd);
+    const pid_t pid = start(fd, closed);
     close(fd);
     return finish(pid);
   }
 
-  Result run(const std::string& input) {
+  Result run(const std::string& input, unsigned closed = 0) {
     spill(root / "stdin", input);
-    return run_from(root / "stdin");
+    return run_from(root / "stdin", closed);
   }
 
   // What the work directory holds: file contents, links and directories.
@@ -193,6 +197,9 @@ TEST_P(Reads, FollowTheStreamRules) {
   EXPECT_EQ(files(), model(k.tests));
 }
 
+// The same parameters for all five tests, as after a failure in test 36.
+Params five(const std::array<long long, 6>& p) { return {p, p, p, p, p}; }
+
 const std::string thirty = "5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NotAnInteger",
             "5 5 1 1 3 5\n4 x 1 1 1 5\n",
             {first, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}},
-            "gen: test 37: m: not an integer\n",
+            "gen: test 37: m: not an integer: \"x\"\n",
             1},
         Reading{"TargetNotAnInteger",
                 "5 5 1 1 x 5\n",
@@ -225,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{5, 5, 1, 1, 0, 0}},
                  {{5, 5, 1, 1, 0, 0}},
                  {{5, 5, 1, 1, 0, 0}}},
-                "gen: test 36: c: not an integer\n",
+                "gen: test 36: c: not an integer: \"x\"\n",
                 1},
         Reading{"LoneSignAtEnd",
                 "5 5 1 1 3 -",
@@ -234,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{5, 5, 1, 1, 3, 0}},
                  {{5, 5, 1, 1, 3, 0}},
                  {{5, 5, 1, 1, 3, 0}}},
-                "gen: test 36: d: not an integer\n",
+                "gen: test 36: d: not an integer: \"-\"\n",
                 1},
         // Out of range reads as the nearest 64-bit limit.
         Reading{"TooLarge",
@@ -244,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{max64, 0, 0, 0, 0, 0}},
                  {{max64, 0, 0, 0, 0, 0}},
                  {{max64, 0, 0, 0, 0, 0}}},
-                "gen: test 36: n: out of range\n",
+                "gen: test 36: n: out of range: \"99999999999999999999\"\n",
                 1},
         Reading{"TooSmall",
                 "5 5 1 1 3 5 4 5 -99999999999999999999 1 1 5",
@@ -253,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {4, 5, min64, 1, 3, 5},
                  {4, 5, min64, 1, 3, 5},
                  {4, 5, min64, 1, 3, 5}},
-                "gen: test 37: a: out of range\n",
+                "gen: test 37: a: out of range: \"-99999999999999999999\"\n",
                 1},
         Reading{"TooLargeAtEnd",
                 "1 5 1 1 1 99999999999999999999",
@@ -262,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{1, 5, 1, 1, 1, max64}},
                  {{1, 5, 1, 1, 1, max64}},
                  {{1, 5, 1, 1, 1, max64}}},
-                "gen: test 36: d: out of range\n",
+                "gen: test 36: d: out of range: \"99999999999999999999\"\n",
                 1},
         // Layout does not matter; a plus sign is accepted; the 31st value on
         // is never read.
@@ -283,6 +290,71 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A refused value is quoted from where its read began to the next white
+// space, so that the typo shows, even where the stream took the start of the
+// word as the value before.
+INSTANTIATE_TEST_SUITE_P(
+    Refused, Reads,
+    testing::Values(
+        Reading{"Fraction", "5 5.5 1 1 3 5\n", five({5, 5, 0, 0, 0, 0}),
+                "gen: test 36: a: not an integer: \".5\"\n", 1},
+        Reading{"HexPrefix", "0x5 5 1 1 3 5\n", five(zero),
+                "gen: test 36: m: not an integer: \"x5\"\n", 1},
+        Reading{"WordEndsAtTab", "5 5 1 one\t3 5\n", five({5, 5, 1, 0, 0, 0}),
+                "gen: test 36: b: not an integer: \"one\"\n", 1},
+        Reading{"OutOfRangeWithTail", "99999999999999999999x 5 1 1 3 5\n",
+                five({max64, 0, 0, 0, 0, 0}),
+                "gen: test 36: n: out of range: \"99999999999999999999x\"\n", 1},
+        // A UTF-8 byte order mark, as Windows editors write one.
+        Reading{"ByteOrderMark", "\xEF\xBB\xBF" + thirty, five(zero),
+                "gen: test 36: n: not an integer: \"\\xEF\\xBB\\xBF5\"\n", 1},
+        Reading{"QuoteBackslashAndControl", "5 5 1 1 \"\\\x7F\x01\n", five({5, 5, 1, 1, 0, 0}),
+                "gen: test 36: c: not an integer: \"\\\"\\\\\\x7F\\x01\"\n", 1},
+        // Forty characters are quoted whole; a longer word is cut there.
+        Reading{"FortyCharacters", "5 5 1 1 3 " + std::string(40, 'y'), five({5, 5, 1, 1, 3, 0}),
+                "gen: test 36: d: not an integer: \"" + std::string(40, 'y') + "\"\n", 1},
+        Reading{"LongWord", "5 5 1 1 3 " + std::string(41, 'y') + " 4 5", five({5, 5, 1, 1, 3, 0}),
+                "gen: test 36: d: not an integer: \"" + std::string(40, 'y') + "\"...\n", 1},
+        Reading{"LongNumber", std::string(1000, '9') + "\n", five({max64, 0, 0, 0, 0, 0}),
+                "gen: test 36: n: out of range: \"" + std::string(40, '9') + "\"...\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Closing {
+  const char* name;
+  unsigned closed;  // bit 0: standard input, 1: output, 2: error
+  std::string input;
+  Params tests;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const Closing& k, std::ostream* os) { *os << k.name; }
+
+class Closed : public Gen, public testing::WithParamInterface<Closing> {};
+
+// No data file takes the number of a closed standard stream: a closed input
+// reads as empty and is named, and messages to a closed error stream are
+// dropped, with the exit status still telling.
+TEST_P(Closed, StandardStreamsTakeNoDataFile) {
+  const Closing& k = GetParam();
+  const Result r = run(k.input, k.closed);
+  EXPECT_EQ(r.status, k.status);
+  EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(files(), model(k.tests));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Closed,
+                         testing::Values(Closing{"Input", 1, thirty, five(zero),
+                                                 "gen: standard input is closed\n", 1},
+                                         Closing{"Output", 2, thirty, example, "", 0},
+                                         Closing{"ErrorWithBadInput", 4, "5 x 1 1 3 5\n",
+                                                 five({5, 0, 0, 0, 0, 0}), "", 1},
+                                         Closing{"ErrorWithGoodInput", 4, thirty, example, "", 0},
+                                         Closing{"InputAndError", 5, thirty, five(zero), "", 1},
+                                         Closing{"All", 7, thirty, five(zero), "", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gen, ReportsUnreadableInput) {
   const Result r = run_from(work);  // a directory
