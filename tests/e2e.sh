@@ -27,6 +27,15 @@ example_files() {
     [.40.in]="1 3${e}1 1 1 3${e}" [.40.out]=0)
 }
 
+# All five tests with the same parameter lines and answer, in CR LF files.
+same_files() {
+  want=()
+  for t in 36 37 38 39 40; do
+    want[.$t.in]="$1${crlf}$2${crlf}"
+    want[.$t.out]=$3
+  done
+}
+
 # run NAME INPUT STATUS STDERR-PATTERN: runs the program on INPUT in a fresh
 # folder (holding the folders named in $blocked) and checks what it left
 # against $want; stderr must match the Perl regular expression whole.
@@ -80,12 +89,28 @@ case $mode in
     run example_saved_with_crlf "$scratch/example-crlf.txt" 0 ""
 
     : >"$scratch/empty.txt"
-    want=()
-    for t in 36 37 38 39 40; do
-      want[.$t.in]="0 0${crlf}0 0 0 0${crlf}"
-      want[.$t.out]=0
-    done
+    same_files "0 0" "0 0 0 0" 0
     run empty_input "$scratch/empty.txt" 1 'gen: test 36: n: input ended\r\n'
+
+    # A refused value is quoted; a byte order mark shows as its bytes.
+    printf '\xEF\xBB\xBF5 5 1 1 3 5\r\n' >"$scratch/bom.txt"
+    run byte_order_mark "$scratch/bom.txt" 1 'gen: test 36: n: not an integer: "\\xEF\\xBB\\xBF5"\r\n'
+    printf '5 5.5 1 1 3 5\r\n' >"$scratch/fraction.txt"
+    same_files "5 5" "0 0 0 0" 0
+    run fraction "$scratch/fraction.txt" 1 'gen: test 36: a: not an integer: "\.5"\r\n'
+
+    # Started without a standard handle, as a Windows parent can start it.
+    # The runtime keeps descriptors 0 to 2 for the standard handles, so no
+    # file takes their place.
+    without=("${@:4}" "$(dirname "$gen")/without_handle.exe")
+    program=("${without[@]}" 0 gen.exe)
+    same_files "0 0" "0 0 0 0" 0
+    run without_input "$example" 1 'gen: standard input is closed\r\n'
+    printf '5 x 1 1 3 5\r\n' >"$scratch/letter.txt"
+    program=("${without[@]}" 2 gen.exe)
+    same_files "5 0" "0 0 0 0" 0
+    run without_error_output "$scratch/letter.txt" 1 ""
+    program=("${@:4}" "$gen")
 
     example_files "$crlf"
     want[.38.out]="<folder>"
