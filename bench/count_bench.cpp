@@ -10,8 +10,12 @@
 
 namespace {
 
+// A grid and its true number of paths. The counter answers modulo 2^32, so
+// the run checks the answer against the low 32 bits and reports the true
+// number: 6,624,201,824 paths, not the 2,329,234,528 the answer's bits hold.
 struct Grid {
   long long n, a, b, c, d;
+  std::uint64_t paths;
 };
 
 using Counter = std::int32_t (*)(std::int32_t, std::int32_t);
@@ -20,32 +24,33 @@ void count(benchmark::State& state, Grid grid, Counter counter) {
   n = grid.n;
   c = grid.c;
   d = grid.d;
-  std::int32_t paths = 0;
+  std::int32_t answer = 0;
   for (auto _ : state) {
-    paths = counter(static_cast<std::int32_t>(grid.a), static_cast<std::int32_t>(grid.b));
-    benchmark::DoNotOptimize(paths);
+    answer = counter(static_cast<std::int32_t>(grid.a), static_cast<std::int32_t>(grid.b));
+    benchmark::DoNotOptimize(answer);
   }
-  state.counters["paths"] = static_cast<double>(static_cast<std::uint32_t>(paths));
-  state.counters["paths/s"] =
-      benchmark::Counter(static_cast<double>(static_cast<std::uint32_t>(paths)),
-                         benchmark::Counter::kIsIterationInvariantRate);
+  if (static_cast<std::uint32_t>(answer) != static_cast<std::uint32_t>(grid.paths))
+    state.SkipWithError("the answer is not the number of paths modulo 2^32");
+  state.counters["paths"] = static_cast<double>(grid.paths);
+  state.counters["paths/s"] = benchmark::Counter(static_cast<double>(grid.paths),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
-constexpr Grid wide{20, 1, 1, 10, 8};
-constexpr Grid middle{10, 1, 1, 5, 10};
-constexpr Grid narrow{3, 1, 1, 2, 16};
-constexpr Grid narrow_deep{3, 1, 1, 2, 20};
-constexpr Grid sparse{1000, 1, 1, 1, 3};
-constexpr Grid wide_deep{20, 1, 1, 10, 12};
-constexpr Grid two_long_rows{10000000, 1, 1, 9999999, 2};
-constexpr Grid four_wide_deep{4, 1, 1, 2, 20};
-constexpr Grid seven_wide{7, 1, 1, 6, 14};
-constexpr Grid seven_wide_deep{7, 6, 1, 6, 22};
+constexpr Grid wide{20, 1, 1, 10, 8, 1725372};
+constexpr Grid middle{10, 1, 1, 5, 10, 755466};
+constexpr Grid narrow{3, 1, 1, 2, 16, 1736030};
+constexpr Grid narrow_deep{3, 1, 1, 2, 20, 66573420};
+constexpr Grid sparse{1000, 1, 1, 1, 3, 2};
+constexpr Grid wide_deep{20, 1, 1, 10, 12, 587088068};
+constexpr Grid two_long_rows{10000000, 1, 1, 9999999, 2, 19999998};
+constexpr Grid four_wide_deep{4, 1, 1, 2, 20, 603630884};
+constexpr Grid seven_wide{7, 1, 1, 6, 14, 186246302};
+constexpr Grid seven_wide_deep{7, 6, 1, 6, 22, 6624201824};
 // Target rows 2^31 - 1 away, which no path from these starts gets near.
-constexpr Grid dead_start{7, 9, -4, 6, 2147483647};
-constexpr Grid dying_paths{5, 1, -2147483648LL, 1, 2147483647};
-constexpr Grid position_zero{6, 0, 0, 1, 2147483647};
-constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647};
+constexpr Grid dead_start{7, 9, -4, 6, 2147483647, 0};
+constexpr Grid dying_paths{5, 1, -2147483648LL, 1, 2147483647, 0};
+constexpr Grid position_zero{6, 0, 0, 1, 2147483647, 0};
+constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647, 0};
 
 #define SIDE_BY_SIDE(grid)                                                       \
   BENCHMARK_CAPTURE(count, fast_##grid, grid, f)->Unit(benchmark::kMillisecond); \
