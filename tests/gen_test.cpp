@@ -4,6 +4,8 @@
 // standard output and standard error are checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,8 +88,10 @@ class Gen : public testing::Test {
 
   // Starts gen in the work directory with standard input from fd, in a few
   // hundred MB of address space, and with the standard descriptors in
-  // `closed` (bit 0 for input, 1 for output, 2 for error) closed.
-  pid_t start(int fd, unsigned closed = 0) {
+  // `closed` (bit 0 for input, 1 for output, 2 for error) closed. With
+  // `empty_dev`, gen sees an empty /dev, in a mount namespace of its own;
+  // where that is not allowed, the child ends with status 125.
+  pid_t start(int fd, unsigned closed = 0, bool empty_dev = false) {
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -99,6 +103,10 @@ class Gen : public testing::Test {
       if (fd > 2) close(fd);
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
         if (closed & (1u << std_fd)) close(std_fd);
+      if (empty_dev && (unshare(CLONE_NEWNS) != 0 ||
+                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
+        _exit(125);
       limit_address_space(256ULL << 20);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
       _exit(127);
@@ -355,6 +363,20 @@ INSTANTIATE_TEST_SUITE_P(Streams, Closed,
                                          Closing{"InputAndError", 5, thirty, five(zero), "", 1},
                                          Closing{"All", 7, thirty, five(zero), "", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With no /dev/null to fill a closed stream from, gen stops before it opens
+// any file, since a data file would take the closed stream's number.
+TEST_F(Gen, StopsWhenAClosedStreamCannotBeFilled) {
+  spill(root / "stdin", thirty);
+  const int fd = open((root / "stdin").c_str(), O_RDONLY);
+  const Result r = finish(start(fd, 1, true));
+  close(fd);
+  if (r.status == 125) GTEST_SKIP() << "no mount namespace here (needs root)";
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: /dev/null: No such file or directory\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(files(), Files{});
+}
 
 TEST_F(Gen, ReportsUnreadableInput) {
   const Result r = run_from(work);  // a directory
