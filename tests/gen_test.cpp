@@ -190,6 +190,7 @@ struct Reading {
   Params tests;  // what the parameters hold after each test's reads
   std::string err;
   int status;
+  unsigned closed = 0;  // standard streams closed at the start, as Gen::start takes them
 };
 
 void PrintTo(const Reading& k, std::ostream* os) { *os << k.name; }
@@ -198,7 +199,7 @@ class Reads : public Gen, public testing::WithParamInterface<Reading> {};
 
 TEST_P(Reads, FollowTheStreamRules) {
   const Reading& k = GetParam();
-  const Result r = run(k.input);
+  const Result r = run(k.input, k.closed);
   EXPECT_EQ(r.status, k.status);
   EXPECT_EQ(r.err, k.err);
   EXPECT_EQ(r.out, "");
@@ -328,40 +329,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "gen: test 36: n: out of range: \"" + std::string(40, '9') + "\"...\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct Closing {
-  const char* name;
-  unsigned closed;  // bit 0: standard input, 1: output, 2: error
-  std::string input;
-  Params tests;
-  std::string err;
-  int status;
-};
-
-void PrintTo(const Closing& k, std::ostream* os) { *os << k.name; }
-
-class Closed : public Gen, public testing::WithParamInterface<Closing> {};
-
 // No data file takes the number of a closed standard stream: a closed input
 // reads as empty and is named, and messages to a closed error stream are
-// dropped, with the exit status still telling.
-TEST_P(Closed, StandardStreamsTakeNoDataFile) {
-  const Closing& k = GetParam();
-  const Result r = run(k.input, k.closed);
-  EXPECT_EQ(r.status, k.status);
-  EXPECT_EQ(r.err, k.err);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(files(), model(k.tests));
-}
-
-INSTANTIATE_TEST_SUITE_P(Streams, Closed,
-                         testing::Values(Closing{"Input", 1, thirty, five(zero),
-                                                 "gen: standard input is closed\n", 1},
-                                         Closing{"Output", 2, thirty, example, "", 0},
-                                         Closing{"ErrorWithBadInput", 4, "5 x 1 1 3 5\n",
-                                                 five({5, 0, 0, 0, 0, 0}), "", 1},
-                                         Closing{"ErrorWithGoodInput", 4, thirty, example, "", 0},
-                                         Closing{"InputAndError", 5, thirty, five(zero), "", 1},
-                                         Closing{"All", 7, thirty, five(zero), "", 1}),
+// dropped, with the exit status still telling. The last field is which
+// streams are closed: 1 input, 2 output, 4 error.
+INSTANTIATE_TEST_SUITE_P(ClosedStreams, Reads,
+                         testing::Values(Reading{"Input", thirty, five(zero),
+                                                 "gen: standard input is closed\n", 1, 1},
+                                         Reading{"Output", thirty, example, "", 0, 2},
+                                         Reading{"ErrorWithBadInput", "5 x 1 1 3 5\n",
+                                                 five({5, 0, 0, 0, 0, 0}), "", 1, 4},
+                                         Reading{"ErrorWithGoodInput", thirty, example, "", 0, 4},
+                                         Reading{"InputAndError", thirty, five(zero), "", 1, 5},
+                                         Reading{"All", thirty, five(zero), "", 1, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // With no /dev/null to fill a closed stream from, gen stops before it opens
