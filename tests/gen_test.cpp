@@ -121,16 +121,16 @@ class Gen : public testing::Test {
             slurp(root / "stdout"), slurp(root / "stderr")};
   }
 
-  Result run_from(const fs::path& input, unsigned closed = 0) {
+  Result run_from(const fs::path& input, unsigned closed = 0, bool empty_dev = false) {
     const int fd = open(input.c_str(), O_RDONLY);
-    const pid_t pid = start(fd, closed);
+    const pid_t pid = start(fd, closed, empty_dev);
     close(fd);
     return finish(pid);
   }
 
-  Result run(const std::string& input, unsigned closed = 0) {
+  Result run(const std::string& input, unsigned closed = 0, bool empty_dev = false) {
     spill(root / "stdin", input);
-    return run_from(root / "stdin", closed);
+    return run_from(root / "stdin", closed, empty_dev);
   }
 
   // What the work directory holds: file contents, links and directories.
@@ -214,13 +214,9 @@ const std::string thirty = "5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n
 INSTANTIATE_TEST_SUITE_P(
     Input, Reads,
     testing::Values(
-        Reading{"Empty", "", {zero, zero, zero, zero, zero}, "gen: test 36: n: input ended\n", 1},
+        Reading{"Empty", "", five(zero), "gen: test 36: n: input ended\n", 1},
         // Later tests keep what the parameters hold.
-        Reading{"OneTest",
-                "5 5 1 1 3 5\n",
-                {first, first, first, first, first},
-                "gen: test 37: n: input ended\n",
-                1},
+        Reading{"OneTest", "5 5 1 1 3 5\n", five(first), "gen: test 37: n: input ended\n", 1},
         Reading{
             "EndsMidTest",
             "5 5 1 1 3 5\n4 5 1",
@@ -234,34 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
             {first, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}, {4, 0, 1, 1, 3, 5}},
             "gen: test 37: m: not an integer: \"x\"\n",
             1},
-        Reading{"TargetNotAnInteger",
-                "5 5 1 1 x 5\n",
-                {{{5, 5, 1, 1, 0, 0}},
-                 {{5, 5, 1, 1, 0, 0}},
-                 {{5, 5, 1, 1, 0, 0}},
-                 {{5, 5, 1, 1, 0, 0}},
-                 {{5, 5, 1, 1, 0, 0}}},
-                "gen: test 36: c: not an integer: \"x\"\n",
-                1},
-        Reading{"LoneSignAtEnd",
-                "5 5 1 1 3 -",
-                {{{5, 5, 1, 1, 3, 0}},
-                 {{5, 5, 1, 1, 3, 0}},
-                 {{5, 5, 1, 1, 3, 0}},
-                 {{5, 5, 1, 1, 3, 0}},
-                 {{5, 5, 1, 1, 3, 0}}},
-                "gen: test 36: d: not an integer: \"-\"\n",
-                1},
+        Reading{"TargetNotAnInteger", "5 5 1 1 x 5\n", five({5, 5, 1, 1, 0, 0}),
+                "gen: test 36: c: not an integer: \"x\"\n", 1},
+        Reading{"LoneSignAtEnd", "5 5 1 1 3 -", five({5, 5, 1, 1, 3, 0}),
+                "gen: test 36: d: not an integer: \"-\"\n", 1},
         // Out of range reads as the nearest 64-bit limit.
-        Reading{"TooLarge",
-                "99999999999999999999 5 1 1 3 5\n",
-                {{{max64, 0, 0, 0, 0, 0}},
-                 {{max64, 0, 0, 0, 0, 0}},
-                 {{max64, 0, 0, 0, 0, 0}},
-                 {{max64, 0, 0, 0, 0, 0}},
-                 {{max64, 0, 0, 0, 0, 0}}},
-                "gen: test 36: n: out of range: \"99999999999999999999\"\n",
-                1},
+        Reading{"TooLarge", "99999999999999999999 5 1 1 3 5\n", five({max64, 0, 0, 0, 0, 0}),
+                "gen: test 36: n: out of range: \"99999999999999999999\"\n", 1},
         Reading{"TooSmall",
                 "5 5 1 1 3 5 4 5 -99999999999999999999 1 1 5",
                 {first,
@@ -271,15 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {4, 5, min64, 1, 3, 5}},
                 "gen: test 37: a: out of range: \"-99999999999999999999\"\n",
                 1},
-        Reading{"TooLargeAtEnd",
-                "1 5 1 1 1 99999999999999999999",
-                {{{1, 5, 1, 1, 1, max64}},
-                 {{1, 5, 1, 1, 1, max64}},
-                 {{1, 5, 1, 1, 1, max64}},
-                 {{1, 5, 1, 1, 1, max64}},
-                 {{1, 5, 1, 1, 1, max64}}},
-                "gen: test 36: d: out of range: \"99999999999999999999\"\n",
-                1},
+        Reading{"TooLargeAtEnd", "1 5 1 1 1 99999999999999999999", five({1, 5, 1, 1, 1, max64}),
+                "gen: test 36: d: out of range: \"99999999999999999999\"\n", 1},
         // Layout does not matter; a plus sign is accepted; the 31st value on
         // is never read.
         Reading{"FreeLayout",
@@ -347,10 +315,7 @@ INSTANTIATE_TEST_SUITE_P(ClosedStreams, Reads,
 // With no /dev/null to fill a closed stream from, gen stops before it opens
 // any file, since a data file would take the closed stream's number.
 TEST_F(Gen, StopsWhenAClosedStreamCannotBeFilled) {
-  spill(root / "stdin", thirty);
-  const int fd = open((root / "stdin").c_str(), O_RDONLY);
-  const Result r = finish(start(fd, 1, true));
-  close(fd);
+  const Result r = run(thirty, 1, true);
   if (r.status == 125) GTEST_SKIP() << "no mount namespace here (needs root)";
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "gen: /dev/null: No such file or directory\n");
@@ -362,7 +327,7 @@ TEST_F(Gen, ReportsUnreadableInput) {
   const Result r = run_from(work);  // a directory
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "gen: test 36: n: Is a directory\n");
-  EXPECT_EQ(files(), model({zero, zero, zero, zero, zero}));
+  EXPECT_EQ(files(), model(five(zero)));
 }
 
 struct Blocked {
@@ -413,7 +378,7 @@ TEST_F(Gen, FileFailureOutranksReadFailure) {
   const Result r = run("5 5 1 1 3 5\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "gen: .36.in: Is a directory\ngen: test 37: n: input ended\n");
-  Files expected = model({first, first, first, first, first});
+  Files expected = model(five(first));
   expected[".36.in"] = "<directory>";
   EXPECT_EQ(files(), expected);
 }
