@@ -69,12 +69,15 @@ class Tape : public std::streambuf {
   // A read begins here.
   void start() { taken_.clear(); }
 
+  // The read's word runs past what is kept.
+  bool went_on() const { return taken_.size() > kept; }
+
   // What the failed read took and the rest of its word, up to the next
   // white space or the end of input, quoted: bytes outside printable ASCII
   // as \xHH, and "..." after the quote where the word runs past `kept`.
   std::string refused() {
-    for (int_type ch = sgetc(); !traits_type::eq_int_type(ch, traits_type::eof()) &&
-                                !std::isspace(ch) && taken_.size() <= kept;
+    for (int_type ch = sgetc();
+         !traits_type::eq_int_type(ch, traits_type::eof()) && !std::isspace(ch) && !went_on();
          ch = snextc()) {
     }
     std::string text = "\"";
@@ -92,7 +95,7 @@ class Tape : public std::streambuf {
       }
     }
     text += '"';
-    if (taken_.size() > kept) text += "...";
+    if (went_on()) text += "...";
     return text;
   }
 
@@ -100,7 +103,7 @@ class Tape : public std::streambuf {
   int_type underflow() override { return source_->sgetc(); }
   int_type uflow() override {
     const int_type ch = source_->sbumpc();
-    if (!traits_type::eq_int_type(ch, traits_type::eof()) && taken_.size() <= kept)
+    if (!traits_type::eq_int_type(ch, traits_type::eof()) && !went_on())
       taken_ += traits_type::to_char_type(ch);
     return ch;
   }
