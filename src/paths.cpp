@@ -6,7 +6,16 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <vector>
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 long long n, m, a, b, c, d;
 
@@ -47,41 +56,76 @@ struct Row {
   std::uint32_t last;
 };
 
+// How many of the rows lo .. hi are odd (C++20 shifts negatives down).
+std::int64_t odd_rows(std::int64_t lo, std::int64_t hi) { return ((hi + 1) >> 1) - (lo >> 1); }
+
+// The leftmost position that paths from (x, y) reach in row t >= y, if no
+// row between leaves them none. Below row 0 each move from an odd row goes
+// one position right (s = -1); from row 0 on, each goes one left (s = 1),
+// held at position 1.
+std::int64_t leftmost(std::int64_t x, std::int32_t y, std::int32_t t) {
+  if (y < 0) x += odd_rows(y, std::min(t, 0) - 1);
+  if (t > 0) x = std::max<std::int64_t>(x - odd_rows(std::max(y, 0), t - 1), 1);
+  return x;
+}
+
+// Whether paths from (x, y) enter every row down to `last`: whether the
+// leftmost stays inside each row. Row ends take two values by parity on each
+// side of row 0, and the leftmost only grows below row 0 (by one every two
+// rows) and only shrinks from row 0 on, so one row on each side decides: the
+// last at or below row 0, and the first past the start and past row 0.
+bool enters_all(std::int64_t x, std::int32_t y, std::int32_t last) {
+  const auto inside = [&](std::int32_t t) {
+    return t <= y || t > last || leftmost(x, y, t) <= row_end(t);
+  };
+  return inside(std::min(last, 0)) && inside(std::max(y, 0) + 1);
+}
+
+// The memory the machine has, the ceiling for one walk's rows.
+std::uint64_t physical_memory() {
+#ifdef _WIN32
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (GlobalMemoryStatusEx(&status)) return status.ullTotalPhys;
+#else
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && size > 0)
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
+#endif
+  return std::numeric_limits<std::uint64_t>::max();
+}
+
+// The walk keeps a row and one move for each row from the start to the target.
+constexpr std::uint64_t bytes_per_row = sizeof(Row) + sizeof(std::uint64_t);
+
 // The rows from the start (x, y) down to the row above the target, or none
 // when no path joins the two; the target row comes last, and only its shift
-// matters. These are bounds, never counts.
-//
-// From the start down, a row holds everything from its leftmost reachable
-// position to its end: the leftmost moves by the row shift (down-left), held
-// at position 1. This stops as soon as a row is left empty, so rows no path
-// enters are never looked at.
+// matters. These are bounds, never counts. Whether any path joins them is
+// known in constant time, so a walk is only laid out for rows that some path
+// enters, and only when it fits.
 //
 // From the target up, the target row reaches only from 1 to c. Above it a
 // cell reaches if its down-left move lands at or left of the next row's
 // bound, so that bound moves by the row shift, held back by the row's end.
 // Once c is at or right of the target row's leftmost position, no bound
-// falls left of its row's leftmost: both move by the row shift, and the way
-// down already found each leftmost inside its row.
+// falls left of its row's leftmost: both move by the row shift.
 std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   // Rows past 2^31 - 1 wrap below zero instead: no row is a target beyond it.
   if (y > d || d > top || x < 1 || x > row_end(y)) return {};
   const auto last = static_cast<std::int32_t>(d);
+  if (c > row_end(last) || !enters_all(x, y, last) || c < leftmost(x, y, last)) return {};
 
-  std::vector<Row> rows;  // `last` holds the leftmost position until the way up
-  std::int64_t leftmost = x;
-  for (std::int32_t row = y;; ++row) {
-    rows.push_back({row_shift(row), static_cast<std::uint32_t>(leftmost)});
-    if (row == last) break;
-    leftmost = std::max<std::int64_t>(leftmost - row_shift(row), 1);
-    if (leftmost > row_end(row + 1)) return {};
-  }
-
-  if (c < rows.back().last || c > row_end(last)) return {};
+  const std::int64_t count = std::int64_t{last} - y + 1;
+  if (static_cast<std::uint64_t>(count) > physical_memory() / bytes_per_row)
+    throw NotEnoughMemory(count);
+  std::vector<Row> rows(static_cast<std::size_t>(count));
   std::int64_t bound = c;
   std::int32_t row = last;
+  rows.back().shift = row_shift(row);
   for (auto it = rows.rbegin() + 1; it != rows.rend(); ++it) {
     const std::int64_t below = bound;
-    bound = std::min(below + it->shift, row_end(--row));
+    it->shift = row_shift(--row);
+    bound = std::min(below + it->shift, row_end(row));
     it->last = static_cast<std::uint32_t>(std::min(2 * bound + 1, 2 * (below + it->shift)));
   }
   return rows;
@@ -174,12 +218,8 @@ class Odometer {
   Lanes paths_{};
 };
 
-}  // namespace
-
-// The target row is taken as the last. With d = 2^31 - 1 the literal rules
-// would step on past it into row -2^31; on grids narrow enough for that walk
-// to end it only meets dead ends, and on wider ones it has no end.
-std::int32_t f(std::int32_t x, std::int32_t y) {
+// The paths from (x, y), walked.
+std::int32_t walk(std::int32_t x, std::int32_t y) {
   std::vector<Row> rows = live_rows(x, y);
   if (rows.empty()) return 0;
   // In the target row the walk right is the only path.
@@ -217,4 +257,18 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
     --k;
   }
   return static_cast<std::int32_t>(odometer.paths());
+}
+
+}  // namespace
+
+// The target row is taken as the last. With d = 2^31 - 1 the literal rules
+// would step on past it into row -2^31; on grids narrow enough for that walk
+// to end it only meets dead ends, and on wider ones it has no end.
+std::int32_t f(std::int32_t x, std::int32_t y) {
+  try {
+    return walk(x, y);
+  } catch (const std::bad_alloc&) {
+    // Only a walk that some path takes allocates: it spans rows y to d.
+    throw NotEnoughMemory(std::int64_t{static_cast<std::int32_t>(d)} - y + 1);
+  }
 }

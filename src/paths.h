@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 // The current test, in the order the input gives them: row width, a second
 // size that only the input file shows, start (a, b) and target (c, d), each
@@ -41,5 +42,16 @@ inline std::int64_t row_length(std::int32_t y) {
   return std::clamp(n, -(1LL << 32), 1LL << 32) - step(y, 1) % 2;
 }
 
+// What f throws when the walk's rows do not fit in memory: it keeps about 16
+// bytes for each row from the start to the target, and knows before it
+// starts how many that is.
+class NotEnoughMemory : public std::exception {
+ public:
+  explicit NotEnoughMemory(std::int64_t rows) : rows(rows) {}
+  const char* what() const noexcept override { return "not enough memory for the walk"; }
+  std::int64_t rows;
+};
+
 // The number of paths from (x, y) to (c, d), modulo 2^32 as a signed value.
+// Throws NotEnoughMemory where the walk cannot fit.
 std::int32_t f(std::int32_t x, std::int32_t y);

@@ -137,6 +137,63 @@ INSTANTIATE_TEST_SUITE_P(
         Case{3, 3, -1, 3, -1, 1}, Case{3, 4, -1, 4, -1, 0}, Case{3, 3, -3, 3, -3, 1},
         Case{3, 4, -3, 4, -3, 0}, Case{3, 2, -3, 3, -1, 1}));
 
+// Target rows billions of rows away that no path can end on, answered at
+// once: the target lies off its row, or left of the leftmost position that
+// paths reach in its row. The literal rules would take longer than anyone
+// can wait on most of these, so f alone is checked. Beside each first case
+// stands the nearest target that paths do reach, in Walls below.
+class AtOnce : public testing::TestWithParam<Case> {};
+
+TEST_P(AtOnce, AnswersZero) {
+  set(GetParam());
+  EXPECT_EQ(count(f), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FarTargets, AtOnce,
+                         testing::Values(
+                             // Past the end of an odd row, of an even row, and left of position 1.
+                             Case{1000, 1, 1, 1001, top, 0}, Case{1000, 1, 1, 2000, top, 0},
+                             Case{3, 2, 1, 3, top - 1, 0}, Case{1000, 1, 1, 0, top, 0},
+                             Case{1000, 1, 1, -5, 100000000, 0},
+                             // From row -2^31 the leftmost moves right by one every two rows up to
+                             // row 0, to 2^30 + 1, and then left by one every two rows, to 2 in
+                             // row 2^31 - 1.
+                             Case{big, 1, bottom, 1 << 30, 0, 0}, Case{big, 1, bottom, 1, top, 0}));
+
+struct Wall {
+  long long n, a, b, c, d;
+  std::int64_t rows;  // the rows from b to d that the walk would keep
+};
+
+std::ostream& operator<<(std::ostream& os, const Wall& k) {
+  return os << Case{k.n, k.a, k.b, k.c, k.d, 0};
+}
+
+class Walls : public testing::TestWithParam<Wall> {};
+
+// A walk whose rows cannot fit says so, with their number, before it takes a
+// move: when they outgrow the machine's memory, or when allocating them fails
+// under the 1 GB cap. Without a cap the second kind would be allocated and
+// walked for ever, so these run only where the cap holds.
+TEST_P(Walls, ThrowNotEnoughMemory) {
+  if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
+  const Wall& k = GetParam();
+  set(Case{k.n, k.a, k.b, k.c, k.d, 0});
+  try {
+    count(f);
+    ADD_FAILURE() << "f returned";
+  } catch (const NotEnoughMemory& e) {
+    EXPECT_EQ(e.rows, k.rows);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveFarTargets, Walls,
+                         testing::Values(Wall{1000, 1, 1, 1000, top, top},
+                                         Wall{1000, 1, 1, 1, 200000000, 200000000},
+                                         Wall{3, 2, 1, 2, top - 1, top - 1},
+                                         Wall{big, 1, bottom, (1 << 30) + 1, 0, (1LL << 31) + 1},
+                                         Wall{big, 1, bottom, 2, top, big}));
+
 // v moved by a few, held inside the 64-bit range.
 long long nudge(long long v, long long by) {
   return by > 0 ? (v > max64 - by ? max64 : v + by) : (v < min64 - by ? min64 : v + by);
