@@ -75,10 +75,12 @@ std::int64_t leftmost(std::int64_t x, std::int32_t y, std::int32_t t) {
 // rows) and only shrinks from row 0 on, so one row on each side decides: the
 // last at or below row 0, and the first past the start and past row 0.
 bool enters_all(std::int64_t x, std::int32_t y, std::int32_t last) {
-  const auto inside = [&](std::int32_t t) {
-    return t <= y || t > last || leftmost(x, y, t) <= row_end(t);
+  const auto inside = [&](std::int64_t t) {
+    if (t <= y || t > last) return true;
+    const auto row = static_cast<std::int32_t>(t);
+    return leftmost(x, y, row) <= row_end(row);
   };
-  return inside(std::min(last, 0)) && inside(std::max(y, 0) + 1);
+  return inside(std::min(last, 0)) && inside(std::int64_t{std::max(y, 0)} + 1);
 }
 
 // The memory the machine has, the ceiling for one walk's rows.
