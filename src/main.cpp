@@ -4,6 +4,7 @@
 // it end to end, tests/e2e.sh runs the installed gen and gen.exe under Wine.
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -175,6 +176,11 @@ std::string line(std::initializer_list<long long> values) {
 }  // namespace
 
 int main() {
+#ifdef SIGPIPE
+  // A message to a pipe whose reader has gone is lost like one to a closed
+  // stream; it must not end the run and cost the files still to come.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   if (!open_standard_streams()) return 2;
   Tape tape(std::cin.rdbuf());
   std::cin.rdbuf(&tape);
@@ -194,8 +200,15 @@ int main() {
 
     std::snprintf(out, sizeof out, ".%d.out", t);
     file = create(out);
-    // The start is counted from the low 32 bits of a and b.
-    put(file, out, std::to_string(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b))));
+    try {
+      // The start is counted from the low 32 bits of a and b.
+      put(file, out, std::to_string(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b))));
+    } catch (const NotEnoughMemory& e) {
+      // The answer file stays empty; the other tests go on.
+      std::fprintf(stderr, "gen: test %d: not enough memory to walk %lld rows\n", t,
+                   static_cast<long long>(e.rows));
+      file_failed = true;
+    }
     close(file, out);
   }
   return file_failed ? 2 : read_failed ? 1 : 0;

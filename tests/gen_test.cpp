@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +43,11 @@ constexpr std::array<long long, 6> first{5, 5, 1, 1, 3, 5};
 const Params example{
     first, {4, 5, 1, 1, 1, 5}, {5, 6, 2, 2, 1, 6}, {6, 6, 1, 1, 6, 6}, {1, 3, 1, 1, 1, 3}};
 
-// The ten files gen should leave for these parameters.
-Files model(const Params& tests) {
+// The example, as typed, with no line end after the last value.
+const std::string thirty = "5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3";
+
+// The ten files for these parameters and answers.
+Files echo(const Params& tests, const std::vector<std::string>& answers) {
   Files files;
   for (std::size_t i = 0; i < tests.size(); ++i) {
     const auto& p = tests[i];
@@ -50,13 +55,22 @@ Files model(const Params& tests) {
     files[t + ".in"] = std::to_string(p[0]) + " " + std::to_string(p[1]) + "\n" +
                        std::to_string(p[2]) + " " + std::to_string(p[3]) + " " +
                        std::to_string(p[4]) + " " + std::to_string(p[5]) + "\n";
+    files[t + ".out"] = answers[i];
+  }
+  return files;
+}
+
+// The ten files gen should leave for these parameters.
+Files model(const Params& tests) {
+  std::vector<std::string> answers;
+  for (const auto& p : tests) {
     n = p[0];
     c = p[4];
     d = p[5];
-    files[t + ".out"] =
-        std::to_string(reference(static_cast<std::int32_t>(p[2]), static_cast<std::int32_t>(p[3])));
+    answers.push_back(std::to_string(
+        reference(static_cast<std::int32_t>(p[2]), static_cast<std::int32_t>(p[3]))));
   }
-  return files;
+  return echo(tests, answers);
 }
 
 std::string slurp(const fs::path& path) {
@@ -75,6 +89,50 @@ struct Result {
   std::string out, err;
 };
 
+// How gen is started, beyond its standard input.
+struct Child {
+  unsigned closed = 0;  // standard streams closed: 1 input, 2 output, 4 error
+  // An empty /dev, in a mount namespace of gen's own; where that is not
+  // allowed, the child ends with status 125.
+  bool empty_dev = false;
+  bool dead_error_pipe = false;   // standard error a pipe whose reader has gone
+  const char* preload = nullptr;  // a library loaded into gen first
+};
+
+// A child that writes `head`, then `fill` `count` times (for ever when count
+// is negative) into a pipe, and dies with it when gen stops reading.
+struct Feeder {
+  Feeder(const std::string& head, char fill, long long count) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      signal(SIGPIPE, SIG_DFL);
+      const std::string chunk(1 << 16, fill);
+      bool ok = write(fds[1], head.data(), head.size()) == static_cast<ssize_t>(head.size());
+      for (long long left = count; ok && left != 0;) {
+        const auto size = static_cast<std::size_t>(
+            left < 0 ? chunk.size() : std::min<long long>(left, chunk.size()));
+        ok = write(fds[1], chunk.data(), size) == static_cast<ssize_t>(size);
+        if (left > 0) left -= static_cast<long long>(size);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    read_end = fds[0];
+  }
+  ~Feeder() {
+    close(read_end);
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+  int read_end = -1;
+};
+
 class Gen : public testing::Test {
  protected:
   void SetUp() override {
@@ -86,51 +144,71 @@ class Gen : public testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Starts gen in the work directory with standard input from fd, in a few
-  // hundred MB of address space, and with the standard descriptors in
-  // `closed` (bit 0 for input, 1 for output, 2 for error) closed. With
-  // `empty_dev`, gen sees an empty /dev, in a mount namespace of its own;
-  // where that is not allowed, the child ends with status 125.
-  pid_t start(int fd, unsigned closed = 0, bool empty_dev = false) {
+  // Starts gen in the work directory with standard input from fd, as a shell
+  // starts it (SIGPIPE as the system sets it), in 128 MB of address space and
+  // with room for one open file besides the standard streams: gen never
+  // holds two of its files at once.
+  pid_t start(int fd, const Child& child = {}) {
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     const pid_t pid = fork();
     if (pid == 0) {
+      int dead[2] = {-1, -1};
+      if (child.dead_error_pipe && pipe(dead) != 0) _exit(126);
+      close(dead[0]);
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int e = child.dead_error_pipe
+                        ? dead[1]
+                        : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
           chdir(work.c_str()) != 0)
         _exit(126);
-      if (fd > 2) close(fd);
+      for (int other = 3; other < 1024; ++other) close(other);
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
-        if (closed & (1u << std_fd)) close(std_fd);
-      if (empty_dev && (unshare(CLONE_NEWNS) != 0 ||
-                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                        mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
+        if (child.closed & (1u << std_fd)) close(std_fd);
+      if (child.empty_dev && (unshare(CLONE_NEWNS) != 0 ||
+                              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                              mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
         _exit(125);
-      limit_address_space(256ULL << 20);
+      if (child.preload != nullptr) {
+        setenv("LD_PRELOAD", child.preload, 1);
+        // A sanitized gen otherwise refuses to start behind a preloaded library.
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+      }
+      signal(SIGPIPE, SIG_DFL);
+      limit_address_space(128ULL << 20);
+      const rlimit files{4, 4};
+      setrlimit(RLIMIT_NOFILE, &files);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
       _exit(127);
     }
     return pid;
   }
 
+  // Waits for gen, for at most two minutes: a gen that reads on for ever is
+  // killed and fails the test.
   Result finish(pid_t pid) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int i = 0; i < 120000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "gen did not end within two minutes";
+    }
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
             slurp(root / "stdout"), slurp(root / "stderr")};
   }
 
-  Result run_from(const fs::path& input, unsigned closed = 0, bool empty_dev = false) {
+  Result run_from(const fs::path& input, const Child& child = {}) {
     const int fd = open(input.c_str(), O_RDONLY);
-    const pid_t pid = start(fd, closed, empty_dev);
+    const pid_t pid = start(fd, child);
     close(fd);
     return finish(pid);
   }
 
-  Result run(const std::string& input, unsigned closed = 0, bool empty_dev = false) {
+  Result run(const std::string& input, const Child& child = {}) {
     spill(root / "stdin", input);
-    return run_from(root / "stdin", closed, empty_dev);
+    return run_from(root / "stdin", child);
   }
 
   // What the work directory holds: file contents, links and directories.
@@ -184,6 +262,42 @@ TEST_F(Gen, AnswersLongSpansAtOnce) {
   for (int t = 36; t <= 39; ++t) EXPECT_EQ(files()["." + std::to_string(t) + ".out"], "0");
 }
 
+// Targets billions of rows away that no path can end on: off their row, or
+// left of position 1. Each is answered at once, whatever the distance.
+TEST_F(Gen, AnswersFarTargetsOffTheirRowAtOnce) {
+  const Params tests{{1000, 0, 1, 1, 2000, 2147483647},
+                     {1000, 0, 1, 1, 0, 2147483647},
+                     {3, 0, 2, 1, 3, 2147483646},
+                     {1000, 0, 1, 1, -5, 100000000},
+                     {1, 0, 1, 1, 1, 1}};
+  std::string input;
+  for (const auto& p : tests)
+    for (long long v : p) input += std::to_string(v) + " ";
+  const Result r = run(input);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), echo(tests, {"0", "0", "0", "0", "1"}));
+}
+
+// A walk whose rows do not fit is named and costs only its own answer: the
+// answer file stays empty, the other tests are written, and the status is 2.
+// 2^31 - 1 rows outgrow any machine's memory or the cap; 10^8 rows fit in
+// memory but not in the cap, so allocating them fails. Without a cap that
+// walk would run for ever, so these run only where the cap holds.
+TEST_F(Gen, NamesAWalkThatDoesNotFit) {
+  if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
+  for (const char* d : {"2147483647", "100000000"}) {
+    const std::string first = std::string("1000 0 1 1 1 ") + d + "\n";
+    const Result r = run(first + thirty.substr(thirty.find('\n') + 1));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gen: test 36: not enough memory to walk " + std::string(d) + " rows\n");
+    Files expected = model(example);
+    expected[".36.in"] = std::string("1000 0\n1 1 1 ") + d + "\n";
+    expected[".36.out"] = "";
+    EXPECT_EQ(files(), expected);
+  }
+}
+
 struct Reading {
   const char* name;
   std::string input;
@@ -199,7 +313,7 @@ class Reads : public Gen, public testing::WithParamInterface<Reading> {};
 
 TEST_P(Reads, FollowTheStreamRules) {
   const Reading& k = GetParam();
-  const Result r = run(k.input, k.closed);
+  const Result r = run(k.input, Child{k.closed});
   EXPECT_EQ(r.status, k.status);
   EXPECT_EQ(r.err, k.err);
   EXPECT_EQ(r.out, "");
@@ -208,8 +322,6 @@ TEST_P(Reads, FollowTheStreamRules) {
 
 // The same parameters for all five tests, as after a failure in test 36.
 Params five(const std::array<long long, 6>& p) { return {p, p, p, p, p}; }
-
-const std::string thirty = "5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3";
 
 INSTANTIATE_TEST_SUITE_P(
     Input, Reads,
@@ -286,6 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A UTF-8 byte order mark, as Windows editors write one.
         Reading{"ByteOrderMark", "\xEF\xBB\xBF" + thirty, five(zero),
                 "gen: test 36: n: not an integer: \"\\xEF\\xBB\\xBF5\"\n", 1},
+        // The last bytes on each side of printable ASCII, and the first.
+        Reading{"PrintableEdges", "5 5 1 1 \x1F!~\x7F\n", five({5, 5, 1, 1, 0, 0}),
+                "gen: test 36: c: not an integer: \"\\x1F!~\\x7F\"\n", 1},
         Reading{"QuoteBackslashAndControl", "5 5 1 1 \"\\\x7F\x01\n", five({5, 5, 1, 1, 0, 0}),
                 "gen: test 36: c: not an integer: \"\\\"\\\\\\x7F\\x01\"\n", 1},
         // Forty characters are quoted whole; a longer word is cut there.
@@ -315,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(ClosedStreams, Reads,
 // With no /dev/null to fill a closed stream from, gen stops before it opens
 // any file, since a data file would take the closed stream's number.
 TEST_F(Gen, StopsWhenAClosedStreamCannotBeFilled) {
-  const Result r = run(thirty, 1, true);
+  const Result r = run(thirty, Child{1, true});
   if (r.status == 125) GTEST_SKIP() << "no mount namespace here (needs root)";
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "gen: /dev/null: No such file or directory\n");
@@ -328,6 +443,29 @@ TEST_F(Gen, ReportsUnreadableInput) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "gen: test 36: n: Is a directory\n");
   EXPECT_EQ(files(), model(five(zero)));
+}
+
+// A word that never ends is quoted from its first 40 characters, and gen
+// stops reading there.
+TEST_F(Gen, StopsReadingAnEndlessWord) {
+  Feeder feed("5 5 1 1 3 ", 'y', -1);
+  const pid_t pid = start(feed.read_end);
+  const Result r = finish(pid);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gen: test 36: d: not an integer: \"" + std::string(40, 'y') + "\"...\n");
+  EXPECT_EQ(files(), model(five({5, 5, 1, 1, 3, 0})));
+}
+
+// 10^8 digits pass through in the 128 MB cap (where it holds): only the quote's first
+// characters are kept.
+TEST_F(Gen, KeepsLittleOfALongNumber) {
+  if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
+  Feeder feed("1 5 1 1 1 ", '9', 100000000);
+  const pid_t pid = start(feed.read_end);
+  const Result r = finish(pid);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gen: test 36: d: out of range: \"" + std::string(40, '9') + "\"...\n");
+  EXPECT_EQ(files(), model(five({1, 5, 1, 1, 1, max64})));
 }
 
 struct Blocked {
@@ -382,6 +520,60 @@ TEST_F(Gen, FileFailureOutranksReadFailure) {
   expected[".36.in"] = "<directory>";
   EXPECT_EQ(files(), expected);
 }
+
+#ifdef FAILING_CLOSE_PATH
+// A close that fails, as on a network share that has gone away, is named:
+// the data was written, but the system did not confirm it.
+TEST_F(Gen, ReportsAFailingClose) {
+  Child child;
+  child.preload = FAILING_CLOSE_PATH;
+  const Result r = run(thirty, child);
+  std::string err;
+  for (int t = 36; t <= 40; ++t)
+    for (const char* kind : {"in", "out"})
+      err += "gen: ." + std::to_string(t) + "." + kind + ": Input/output error\n";
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(files(), model(example));
+}
+#endif
+
+struct Undelivered {
+  const char* name;
+  std::string input;
+  const char* folder;  // a folder in the way of one file, or none
+};
+
+void PrintTo(const Undelivered& k, std::ostream* os) { *os << k.name; }
+
+class DeadErrorPipe : public Gen, public testing::WithParamInterface<Undelivered> {};
+
+// A message that cannot be delivered costs nothing: with standard error a
+// pipe whose reader has gone, gen leaves the files and the status it leaves
+// with a working one.
+TEST_P(DeadErrorPipe, CostsNothing) {
+  const Undelivered& k = GetParam();
+  const auto prepare = [&] {
+    for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+    if (k.folder != nullptr) fs::create_directory(work / k.folder);
+  };
+  prepare();
+  const Result heard = run(k.input);
+  const Files left = files();
+  EXPECT_NE(heard.err, "");
+  prepare();
+  Child child;
+  child.dead_error_pipe = true;
+  const Result lost = run(k.input, child);
+  EXPECT_EQ(lost.status, heard.status);
+  EXPECT_EQ(files(), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, DeadErrorPipe,
+                         testing::Values(Undelivered{"BadInput", "5 5 1 1 3 5 4 x", nullptr},
+                                         Undelivered{"FolderInTheWay", thirty, ".37.out"},
+                                         Undelivered{"EveryTestFails", "", ".36.in"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gen, OverwritesItsFilesAndNothingElse) {
   const Files others{
