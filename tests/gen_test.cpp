@@ -149,6 +149,12 @@ class Gen : public testing::Test {
   // with room for one open file besides the standard streams: gen never
   // holds two of its files at once.
   pid_t start(int fd, const Child& child = {}) {
+#ifdef GEN_TEST_SANITIZED
+    // The sanitizers test memory for their checks through a pipe of their own.
+    const rlimit files{6, 6};
+#else
+    const rlimit files{4, 4};
+#endif
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -176,7 +182,6 @@ class Gen : public testing::Test {
       }
       signal(SIGPIPE, SIG_DFL);
       limit_address_space(128ULL << 20);
-      const rlimit files{4, 4};
       setrlimit(RLIMIT_NOFILE, &files);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
       _exit(127);
