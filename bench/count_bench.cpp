@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "paths.h"
 #include "reference.h"
@@ -31,6 +32,10 @@ void count(benchmark::State& state, Grid grid, Counter counter) {
   }
   if (static_cast<std::uint32_t>(answer) != static_cast<std::uint32_t>(grid.paths))
     state.SkipWithError("the answer is not the number of paths modulo 2^32");
+  // The grid as bench/run.sh prints it: n a b c d, then the true paths.
+  state.SetLabel(std::to_string(grid.n) + " " + std::to_string(grid.a) + " " +
+                 std::to_string(grid.b) + " " + std::to_string(grid.c) + " " +
+                 std::to_string(grid.d) + " " + std::to_string(grid.paths));
   state.counters["paths"] = static_cast<double>(grid.paths);
   state.counters["paths/s"] = benchmark::Counter(static_cast<double>(grid.paths),
                                                  benchmark::Counter::kIsIterationInvariantRate);

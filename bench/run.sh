@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The figures of the README's speed table: time of f beside the literal
-# recursion (Google Benchmark), instructions per counted path (callgrind on
-# gen, less a run on trivial input), and gen's time and peak memory on long
-# rows and on target rows 2^31 - 1 away.
+# The figures of the README's speed table, one row a grid: the time of f
+# beside the literal recursion in the same run (Google Benchmark), and
+# instructions per counted path (callgrind on gen, less a run on trivial
+# input); then gen's time and peak memory on long rows and far target rows.
 # Usage: bench/run.sh [build directory, default build]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -10,7 +10,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 
-"$build/count_bench" --benchmark_counters_tabular=true
+echo "bench/run.sh takes about a minute and a half: the timings first, then"
+echo "callgrind, then gen on long rows and far target rows."
+echo
+"$build/count_bench" --benchmark_format=csv >times.csv 2>context.txt
+# Debian's libbenchmark is built without NDEBUG and says so. That is the
+# library's own code; the timed loop and the counter are built as Release.
+grep -v "Library was built as DEBUG" context.txt || true
+echo "(Debian's Google Benchmark is built as DEBUG: that is its own code; the timed loop and the counter are Release.)"
 
 # gen counts the given test, then four tests of one path each.
 trivial="1 0 1 1 1 1"
@@ -20,20 +27,62 @@ instructions() {
     sed -n 's/.*Collected : //p'
 }
 base=$(instructions "$trivial")
+for grid in "20 1 1 10 8" "10 1 1 5 10" "3 1 1 2 16" "3 1 1 2 20" "4 1 1 2 20" "7 1 1 6 14"; do
+  read -r gn ga gb gc gd <<<"$grid"
+  total=$(instructions "$gn 0 $ga $gb $gc $gd")
+  echo "$grid $total $(cat .36.out)"
+done >instructions.txt
+
 echo
-echo "instructions per counted path (callgrind, less a trivial run)"
-for grid in "20 0 1 1 10 8" "10 0 1 1 5 10" "3 0 1 1 2 16" "3 0 1 1 2 20" "4 0 1 1 2 20" \
-  "7 0 1 1 6 14"; do
-  total=$(instructions "$grid")
-  paths=$(cat .36.out)
-  awk -v g="$grid" -v t="$total" -v b="$base" -v p="$paths" \
-    'BEGIN { printf "  n m a b c d = %-16s %9d paths  %6.2f\n", g, p, (t - b) / p }'
-done
+awk -v base="$base" '
+  function commas(v,   s) {
+    s = sprintf("%.0f", v)
+    while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]([,]|$)/, ",&", s)
+    sub(/^-,/, "-", s)
+    return s
+  }
+  function shown(ms) {
+    if (ms < 0.001) return sprintf("%.2f us", ms * 1000)
+    if (ms < 1000) return sprintf("%.2f ms", ms)
+    if (ms < 100000) return commas(ms) " ms"
+    return sprintf("%.2f s", ms / 1000)
+  }
+  FILENAME == "instructions.txt" {
+    split($0, w, " ")
+    per[w[1] " " w[2] " " w[3] " " w[4] " " w[5]] = (w[6] - base) / (w[7] == 0 ? 1 : w[7])
+    next
+  }
+  FNR == 1 { next }
+  {
+    gsub(/"/, "")
+    split($1, name, "/")
+    split($8, g, " ")
+    key = g[1] " " g[2] " " g[3] " " g[4] " " g[5]
+    if ($9 == "true") { print "FAILED " $1 ": " $10; failed = 1; next }
+    if (name[2] ~ /^literal_/) { literal[key] = $3; next }
+    order[++rows] = key; fast[key] = $3; paths[key] = g[6]
+  }
+  END {
+    printf "%-32s %15s %10s %8s %11s %9s %11s\n", "grid (n, from, to)", "paths", "f", "ns/path",
+           "literal", "speed-up", "instr/path"
+    for (i = 1; i <= rows; ++i) {
+      k = order[i]; split(k, g, " ")
+      grid = sprintf("%s, (%s, %s) -> (%s, %s)", g[1], g[2], g[3], g[4], g[5])
+      ns = paths[k] > 0 ? sprintf("%.2f", fast[k] * 1e6 / paths[k]) : ""
+      lit = k in literal ? shown(literal[k]) : ""
+      up = k in literal && paths[k] > 0 ? sprintf("%.0fx", literal[k] / fast[k]) : ""
+      ins = k in per ? sprintf("%.2f", per[k]) : ""
+      printf "%-32s %15s %10s %8s %11s %9s %11s\n", grid, commas(paths[k]), shown(fast[k]), ns,
+             lit, up, ins
+    }
+    exit failed
+  }' FS=, instructions.txt times.csv
 
 echo
 echo "time and peak memory of gen (the whole run): long rows, far target rows"
 for grid in "10000000 0 1 1 9999999 2" "100000000 0 1 1 100000000 1" "7 0 9 -4 6 2147483647" \
-  "5 0 1 -2147483648 1 2147483647" "6 0 0 0 1 2147483647" "4 7 3 -4294967301 2 2147483647"; do
+  "5 0 1 -2147483648 1 2147483647" "6 0 0 0 1 2147483647" "4 7 3 -4294967301 2 2147483647" \
+  "1000 0 1 1 2000 2147483647" "3 0 2 1 3 2147483646"; do
   used=$(run_gen "$grid" | { /usr/bin/time -f "%e s, %M KB" "$build/gen" 2>&1 >/dev/null; } | tail -n 1)
   echo "  n m a b c d = $grid: $(cat .36.out) paths, $used"
 done

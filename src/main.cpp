@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -60,30 +61,41 @@ bool open_standard_streams() {
 
 // Standard input, passed through one character at a time as it is read, so
 // that reading stays exactly what `std::cin >> v` does. It keeps the first
-// characters a read has taken, to quote a value it refuses.
+// characters of the word at hand, which one read or several take, to quote
+// it when it is no integer.
 class Tape : public std::streambuf {
  public:
   static constexpr std::size_t kept = 40;
 
   explicit Tape(std::streambuf* source) : source_(source) {}
 
-  // A read begins here.
-  void start() { taken_.clear(); }
+  // A word begins with the next read.
+  void start() { word_.clear(); }
 
-  // The read's word runs past what is kept.
-  bool went_on() const { return taken_.size() > kept; }
+  // The word runs past what is kept.
+  bool went_on() const { return word_.size() > kept; }
 
-  // What the failed read took and the rest of its word, up to the next
-  // white space or the end of input, quoted: bytes outside printable ASCII
-  // as \xHH, and "..." after the quote where the word runs past `kept`.
-  std::string refused() {
-    for (int_type ch = sgetc();
-         !traits_type::eq_int_type(ch, traits_type::eof()) && !std::isspace(ch) && !went_on();
-         ch = snextc()) {
+  // Whether the word goes on past what the reads took: the character after
+  // it is neither white space nor the end of input. The read that stopped
+  // there has fetched that character, so this reads nothing. After the end
+  // of input it asks nothing, as at a terminal asking again would wait for
+  // more.
+  bool runs_on() const { return !ended_ && !ends_word(source_->sgetc()); }
+
+  // Takes the rest of the word, up to the next white space, the end of
+  // input or what is kept; only once no read will see it.
+  void finish_word() {
+    for (int_type ch = sgetc(); !ends_word(ch) && !went_on(); ch = snextc()) {
     }
+  }
+
+  // The word, quoted: bytes outside printable ASCII as \xHH, `"` and `\`
+  // behind a `\`, and "..." after the quote where the word runs past
+  // `kept`. A word that opens as a byte order mark or as UTF-16 text says so.
+  std::string quote() const {
     std::string text = "\"";
-    for (std::size_t i = 0; i < taken_.size() && i < kept; ++i) {
-      const auto ch = static_cast<unsigned char>(taken_[i]);
+    for (std::size_t i = 0; i < word_.size() && i < kept; ++i) {
+      const auto ch = static_cast<unsigned char>(word_[i]);
       if (ch == '"' || ch == '\\') {
         text += '\\';
         text += static_cast<char>(ch);
@@ -97,43 +109,104 @@ class Tape : public std::streambuf {
     }
     text += '"';
     if (went_on()) text += "...";
+    if (word_.starts_with("\xEF\xBB\xBF"))
+      text += " (a UTF-8 byte order mark: save the file without it)";
+    else if (word_.starts_with("\xFF\xFE") || word_.starts_with("\xFE\xFF"))
+      text += " (UTF-16 text: save the file as ASCII or UTF-8)";
     return text;
   }
 
  protected:
-  int_type underflow() override { return source_->sgetc(); }
+  int_type underflow() override { return seen(source_->sgetc()); }
   int_type uflow() override {
-    const int_type ch = source_->sbumpc();
+    const int_type ch = seen(source_->sbumpc());
     if (!traits_type::eq_int_type(ch, traits_type::eof()) && !went_on())
-      taken_ += traits_type::to_char_type(ch);
+      word_ += traits_type::to_char_type(ch);
     return ch;
   }
 
  private:
+  static bool ends_word(int_type ch) {
+    return traits_type::eq_int_type(ch, traits_type::eof()) || std::isspace(ch);
+  }
+  int_type seen(int_type ch) {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) ended_ = true;
+    return ch;
+  }
+
   std::streambuf* source_;
-  std::string taken_;  // at most kept + 1 characters: one more says it went on
+  std::string word_;  // at most kept + 1 characters: one more says it went on
+  bool ended_ = false;
 };
+
+// A value whose word runs on past its integer, as "5.5", "0x5" or "10x" do:
+// the stream reads 5, 0 or 10 and leaves the rest to the next read. That is
+// a typo in this value, named once its word has ended.
+struct RunOn {
+  int test;
+  const char* name;
+};
+std::optional<RunOn> run_on;
+
+void refuse_run_on(Tape& tape) {
+  read_failed = true;
+  std::fprintf(stderr, "gen: test %d: %s: not an integer: %s\n", run_on->test, run_on->name,
+               tape.quote().c_str());
+}
 
 // Reads one parameter exactly as `std::cin >> v` does: after a failure the
 // stream stays failed and no later read changes its value. The first failure
-// is named on standard error.
+// is named on standard error: a value that is no integer, or ends the input,
+// or one whose word runs on.
 void read(Tape& tape, long long& v, int test, const char* name) {
   std::cin >> std::ws;
   const bool ended = std::cin.eof();
-  tape.start();
+  if (!run_on) tape.start();
   std::cin >> v;
-  if (!std::cin.fail() || read_failed) return;
+  if (read_failed) return;
+  if (run_on) {
+    // This read took on where the word ran on. A failed one leaves the rest
+    // to the quote, as no later read will take it.
+    if (std::cin.fail())
+      tape.finish_word();
+    else if (tape.runs_on())
+      return;
+    refuse_run_on(tape);
+    return;
+  }
+  if (!std::cin.fail()) {
+    if (tape.runs_on()) run_on = RunOn{test, name};
+    return;
+  }
   read_failed = true;
   if (ended && input_closed) {
     std::fprintf(stderr, "gen: standard input is closed\n");
     return;
   }
-  // A failed conversion leaves 0 for a non-number and the nearest limit for
-  // a value out of range.
-  const std::string why = !ended ? (v == 0 ? "not an integer: " : "out of range: ") + tape.refused()
-                          : std::ferror(stdin) ? std::strerror(errno)
-                                               : "input ended";
+  std::string why;
+  if (!ended) {
+    // A failed conversion leaves 0 for a non-number and the nearest limit
+    // for a value out of range.
+    tape.finish_word();
+    why = (v == 0 ? "not an integer: " : "out of range: ") + tape.quote();
+  } else if (std::ferror(stdin)) {
+    // std::cin reads through C's stdin while it is synchronised with C's
+    // streams, as it is by default, so stdin's error flag tells a failing
+    // read from the end of input. Turning that off (sync_with_stdio(false))
+    // would hide it.
+    why = std::string("standard input: ") + std::strerror(errno);
+  } else {
+    why = "input ended";
+  }
   std::fprintf(stderr, "gen: test %d: %s: %s\n", test, name, why.c_str());
+}
+
+// After the last read, a word that ran on can take the rest of its word:
+// nothing reads after it.
+void finish_reading(Tape& tape) {
+  if (!run_on || read_failed) return;
+  tape.finish_word();
+  refuse_run_on(tape);
 }
 
 void report(const char* name) {
@@ -194,6 +267,7 @@ int main() {
     read(tape, b, t, "b");
     read(tape, c, t, "c");
     read(tape, d, t, "d");
+    if (t == 40) finish_reading(tape);
     put(file, in, line({n, m}));
     put(file, in, line({a, b, c, d}));
     close(file, in);

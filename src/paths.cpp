@@ -10,7 +10,10 @@
 #include <vector>
 
 #ifdef _WIN32
+// No min and max macros: they would hide std::min and std::max.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else

@@ -92,12 +92,13 @@ case $mode in
     same_files "0 0" "0 0 0 0" 0
     run empty_input "$scratch/empty.txt" 1 'gen: test 36: n: input ended\r\n'
 
-    # A refused value is quoted; a byte order mark shows as its bytes.
+    # A refused value is quoted; a byte order mark is named.
     printf '\xEF\xBB\xBF5 5 1 1 3 5\r\n' >"$scratch/bom.txt"
-    run byte_order_mark "$scratch/bom.txt" 1 'gen: test 36: n: not an integer: "\\xEF\\xBB\\xBF5"\r\n'
+    run byte_order_mark "$scratch/bom.txt" 1 \
+      'gen: test 36: n: not an integer: "\\xEF\\xBB\\xBF5" \(a UTF-8 byte order mark: save the file without it\)\r\n'
     printf '5 5.5 1 1 3 5\r\n' >"$scratch/fraction.txt"
     same_files "5 5" "0 0 0 0" 0
-    run fraction "$scratch/fraction.txt" 1 'gen: test 36: a: not an integer: "\.5"\r\n'
+    run fraction "$scratch/fraction.txt" 1 'gen: test 36: m: not an integer: "5\.5"\r\n'
 
     # Started without a standard handle, as a Windows parent can start it.
     # The runtime keeps descriptors 0 to 2 for the standard handles, so no
@@ -116,6 +117,20 @@ case $mode in
     want[.38.out]="<folder>"
     blocked=.38.out
     run folder_in_the_way "$example" 2 'gen: \.38\.out: [^\r\n]+\r\n'
+    blocked=""
+
+    # 2^32 rows do not fit in memory, as Windows reports it: the test is
+    # named, its answer file stays empty, and the others are written. On a
+    # machine with 64 GB or more the walk would be allocated and run for ever.
+    if [ "$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)" -lt $((64 << 20)) ]; then
+      example_files "$crlf"
+      want[.36.in]="4294967296 0${crlf}1 -2147483648 2 2147483647${crlf}"
+      want[.36.out]=""
+      { echo "4294967296 0 1 -2147483648 2 2147483647"; tail -n +2 "$example"; } >"$scratch/far.txt"
+      run walk_too_large "$scratch/far.txt" 2 'gen: test 36: not enough memory to walk 4294967296 rows\r\n'
+    else
+      echo "skip walk_too_large: this machine has 64 GB or more"
+    fi
     ;;
   *)
     echo "usage: $0 install BUILD_DIR EXAMPLE | windows GEN.exe EXAMPLE RUNNER..." >&2

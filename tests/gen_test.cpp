@@ -385,24 +385,106 @@ INSTANTIATE_TEST_SUITE_P(
                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The example's five sets of values with the text of one value changed.
+std::string typed(int index, const std::string& value) {
+  std::istringstream words(thirty);
+  std::string text, word;
+  for (int i = 0; words >> word; ++i)
+    text += (i == index ? value : word) + (i % 6 == 5 ? "\n" : " ");
+  return text;
+}
+
+// Each case gives the files as the stream reads the input. A word that runs
+// on past an integer is a typo in that value, quoted whole from the reads
+// that take the rest of it; the stream reads on as always.
+INSTANTIATE_TEST_SUITE_P(
+    RunOn, Reads,
+    testing::Values(
+        Reading{"Fraction", "5.5 5 1 1 3 5\n", five({5, 0, 0, 0, 0, 0}),
+                "gen: test 36: n: not an integer: \"5.5\"\n", 1},
+        Reading{"FractionInM", "5 5.5 1 1 3 5\n", five({5, 5, 0, 0, 0, 0}),
+                "gen: test 36: m: not an integer: \"5.5\"\n", 1},
+        Reading{"HexPrefix", "0x5 5 1 1 3 5\n", five(zero),
+                "gen: test 36: n: not an integer: \"0x5\"\n", 1},
+        Reading{"Comma", "5,5 5 1 1 3 5\n", five({5, 0, 0, 0, 0, 0}),
+                "gen: test 36: n: not an integer: \"5,5\"\n", 1},
+        Reading{"LetterInTest38",
+                typed(14, "10x"),
+                {first, example[1], {5, 6, 10, 0, 1, 5}, {5, 6, 10, 0, 1, 5}, {5, 6, 10, 0, 1, 5}},
+                "gen: test 38: a: not an integer: \"10x\"\n",
+                1},
+        // The stream reads 5 and -3 from "5-3"; the tests read on from there.
+        Reading{"SignInside",
+                "5-3 1 1 3 5\n" + thirty.substr(thirty.find('\n') + 1),
+                {{5, -3, 1, 1, 3, 5}, example[1], example[2], example[3], example[4]},
+                "gen: test 36: n: not an integer: \"5-3\"\n",
+                1},
+        Reading{"IntoTheNextTest",
+                typed(5, "5-4"),
+                {first,
+                 {-4, 4, 5, 1, 1, 1},
+                 {5, 5, 6, 2, 2, 1},
+                 {6, 6, 6, 1, 1, 6},
+                 {6, 1, 3, 1, 1, 1}},
+                "gen: test 36: d: not an integer: \"5-4\"\n",
+                1},
+        // The last value's word is taken whole: nothing reads after it.
+        Reading{"LastValueFraction", typed(29, "3.7") + " 8 9", example,
+                "gen: test 40: d: not an integer: \"3.7\"\n", 1},
+        Reading{"LastValueExponent", typed(29, "3e3"), example,
+                "gen: test 40: d: not an integer: \"3e3\"\n", 1},
+        // Thirty values from one word, quoted to forty characters.
+        Reading{
+            "EveryValueInOneWord",
+            "5" +
+                [] {
+                  std::string ones;
+                  for (int i = 0; i < 29; ++i) ones += "-1";
+                  return ones;
+                }(),
+            {{5, -1, -1, -1, -1, -1},
+             {-1, -1, -1, -1, -1, -1},
+             {-1, -1, -1, -1, -1, -1},
+             {-1, -1, -1, -1, -1, -1},
+             {-1, -1, -1, -1, -1, -1}},
+            "gen: test 36: n: not an integer: \"5-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-\"...\n",
+            1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A refused value is quoted from where its read began to the next white
-// space, so that the typo shows, even where the stream took the start of the
-// word as the value before.
+// space.
 INSTANTIATE_TEST_SUITE_P(
     Refused, Reads,
     testing::Values(
-        Reading{"Fraction", "5 5.5 1 1 3 5\n", five({5, 5, 0, 0, 0, 0}),
-                "gen: test 36: a: not an integer: \".5\"\n", 1},
-        Reading{"HexPrefix", "0x5 5 1 1 3 5\n", five(zero),
-                "gen: test 36: m: not an integer: \"x5\"\n", 1},
         Reading{"WordEndsAtTab", "5 5 1 one\t3 5\n", five({5, 5, 1, 0, 0, 0}),
                 "gen: test 36: b: not an integer: \"one\"\n", 1},
         Reading{"OutOfRangeWithTail", "99999999999999999999x 5 1 1 3 5\n",
                 five({max64, 0, 0, 0, 0, 0}),
                 "gen: test 36: n: out of range: \"99999999999999999999x\"\n", 1},
-        // A UTF-8 byte order mark, as Windows editors write one.
+        // A UTF-8 byte order mark, as Windows editors write one, and UTF-16
+        // text both ways round, are named.
         Reading{"ByteOrderMark", "\xEF\xBB\xBF" + thirty, five(zero),
-                "gen: test 36: n: not an integer: \"\\xEF\\xBB\\xBF5\"\n", 1},
+                "gen: test 36: n: not an integer: \"\\xEF\\xBB\\xBF5\" (a UTF-8 byte order "
+                "mark: save the file without it)\n",
+                1},
+        Reading{"Utf16LittleEndian",
+                std::string("\xFF\xFE"
+                            "5\0 \0"
+                            "5\0",
+                            8),
+                five(zero),
+                "gen: test 36: n: not an integer: \"\\xFF\\xFE5\\x00\" (UTF-16 text: save the "
+                "file as ASCII or UTF-8)\n",
+                1},
+        Reading{"Utf16BigEndian",
+                std::string("\xFE\xFF\0"
+                            "5\0 \0"
+                            "5",
+                            8),
+                five(zero),
+                "gen: test 36: n: not an integer: \"\\xFE\\xFF\\x005\\x00\" (UTF-16 text: save "
+                "the file as ASCII or UTF-8)\n",
+                1},
         // The last bytes on each side of printable ASCII, and the first.
         Reading{"PrintableEdges", "5 5 1 1 \x1F!~\x7F\n", five({5, 5, 1, 1, 0, 0}),
                 "gen: test 36: c: not an integer: \"\\x1F!~\\x7F\"\n", 1},
@@ -443,10 +525,29 @@ TEST_F(Gen, StopsWhenAClosedStreamCannotBeFilled) {
   EXPECT_EQ(files(), Files{});
 }
 
+// gen takes nothing from standard input past the thirtieth value, as the
+// stream reads it, even where a word ran on earlier; only a last value's own
+// word is taken whole. The rest stays for whoever reads the input next.
+TEST_F(Gen, LeavesTheRestOfItsInput) {
+  const std::pair<std::string, std::string> cases[] = {
+      {thirty + " 7 8\n", " 7 8\n"},
+      {"5-3 1 1 3 5\n" + thirty.substr(thirty.find('\n') + 1) + "\n9", "\n9"},
+      {typed(29, "3.7") + "9", "\n9"}};
+  for (const auto& [input, left] : cases) {
+    spill(root / "stdin", input);
+    const int fd = open((root / "stdin").c_str(), O_RDONLY);
+    finish(start(fd));
+    std::string rest(100, '\0');
+    rest.resize(static_cast<std::size_t>(std::max<ssize_t>(read(fd, rest.data(), rest.size()), 0)));
+    close(fd);
+    EXPECT_EQ(rest, left) << input;
+  }
+}
+
 TEST_F(Gen, ReportsUnreadableInput) {
   const Result r = run_from(work);  // a directory
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gen: test 36: n: Is a directory\n");
+  EXPECT_EQ(r.err, "gen: test 36: n: standard input: Is a directory\n");
   EXPECT_EQ(files(), model(five(zero)));
 }
 
