@@ -10,7 +10,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 
-echo "bench/run.sh takes about a minute and a half: the timings first, then"
+echo "bench/run.sh takes about two minutes: the timings first, then"
 echo "callgrind, then gen on long rows and far target rows."
 echo
 "$build/count_bench" --benchmark_format=csv >times.csv 2>context.txt
@@ -63,7 +63,7 @@ awk -v base="$base" '
     order[++rows] = key; fast[key] = $3; paths[key] = g[6]
   }
   END {
-    printf "%-32s %15s %10s %8s %11s %9s %11s\n", "grid (n, from, to)", "paths", "f", "ns/path",
+    printf "%-40s %15s %10s %8s %11s %9s %11s\n", "grid (n, from, to)", "paths", "f", "ns/path",
            "literal", "speed-up", "instr/path"
     for (i = 1; i <= rows; ++i) {
       k = order[i]; split(k, g, " ")
@@ -72,7 +72,7 @@ awk -v base="$base" '
       lit = k in literal ? shown(literal[k]) : ""
       up = k in literal && paths[k] > 0 ? sprintf("%.0fx", literal[k] / fast[k]) : ""
       ins = k in per ? sprintf("%.2f", per[k]) : ""
-      printf "%-32s %15s %10s %8s %11s %9s %11s\n", grid, commas(paths[k]), shown(fast[k]), ns,
+      printf "%-40s %15s %10s %8s %11s %9s %11s\n", grid, commas(paths[k]), shown(fast[k]), ns,
              lit, up, ins
     }
     exit failed

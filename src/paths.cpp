@@ -121,8 +121,8 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   if (c > row_end(last) || !enters_all(x, y, last) || c < leftmost(x, y, last)) return {};
 
   const std::int64_t count = std::int64_t{last} - y + 1;
-  if (static_cast<std::uint64_t>(count) > physical_memory() / bytes_per_row)
-    throw NotEnoughMemory(count);
+  static const std::uint64_t memory = physical_memory();  // one system call, not one a count
+  if (static_cast<std::uint64_t>(count) > memory / bytes_per_row) throw NotEnoughMemory(count);
   std::vector<Row> rows(static_cast<std::size_t>(count));
   std::int64_t bound = c;
   std::int32_t row = last;
