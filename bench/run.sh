@@ -43,6 +43,7 @@ awk -v base="$base" '
   }
   function shown(ms) {
     if (ms < 0.001) return sprintf("%.0f ns", ms * 1e6)
+    if (ms < 0.01) return sprintf("%.1f us", ms * 1000)
     if (ms < 1000) return sprintf("%.2f ms", ms)
     if (ms < 100000) return commas(ms) " ms"
     return sprintf("%.2f s", ms / 1000)
