@@ -63,9 +63,9 @@ struct Row {
 std::int64_t odd_rows(std::int64_t lo, std::int64_t hi) { return ((hi + 1) >> 1) - (lo >> 1); }
 
 // The leftmost position that paths from (x, y) reach in row t >= y, if no
-// row between leaves them none. Below row 0 each move from an odd row goes
-// one position right (s = -1); from row 0 on, each goes one left (s = 1),
-// held at position 1.
+// row between leaves them none. It moves on leaving each odd row: one
+// position right below row 0 (s = -1), one left from row 1 on (s = 1), held
+// at position 1.
 std::int64_t leftmost(std::int64_t x, std::int32_t y, std::int32_t t) {
   if (y < 0) x += odd_rows(y, std::min<std::int64_t>(t, 0) - 1);
   if (t > 0) x = std::max<std::int64_t>(x - odd_rows(std::max(y, 0), t - 1), 1);
