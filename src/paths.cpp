@@ -103,6 +103,11 @@ std::uint64_t physical_memory() {
 // The walk keeps a row and one move for each row from the start to the target.
 constexpr std::uint64_t bytes_per_row = sizeof(Row) + sizeof(std::uint64_t);
 
+// How many rows a walk from row y keeps: y to the target row, both included.
+std::int64_t walk_rows(std::int32_t y) {
+  return std::int64_t{static_cast<std::int32_t>(d)} - y + 1;
+}
+
 // The rows from the start (x, y) down to the row above the target, or none
 // when no path joins the two; the target row comes last, and only its shift
 // matters. These are bounds, never counts. Whether any path joins them is
@@ -120,7 +125,7 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   const auto last = static_cast<std::int32_t>(d);
   if (c > row_end(last) || !enters_all(x, y, last) || c < leftmost(x, y, last)) return {};
 
-  const std::int64_t count = std::int64_t{last} - y + 1;
+  const std::int64_t count = walk_rows(y);
   static const std::uint64_t memory = physical_memory();  // one system call, not one a count
   if (static_cast<std::uint64_t>(count) > memory / bytes_per_row) throw NotEnoughMemory(count);
   std::vector<Row> rows(static_cast<std::size_t>(count));
@@ -273,7 +278,7 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
   try {
     return walk(x, y);
   } catch (const std::bad_alloc&) {
-    // Only a walk that some path takes allocates: it spans rows y to d.
-    throw NotEnoughMemory(std::int64_t{static_cast<std::int32_t>(d)} - y + 1);
+    // Only a walk that some path takes allocates.
+    throw NotEnoughMemory(walk_rows(y));
   }
 }
