@@ -45,6 +45,8 @@ const Params example{
 
 // The example, as typed, with no line end after the last value.
 const std::string thirty = "5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3";
+// Its tests 37 to 40, to follow a first test of a case's own.
+const std::string after_first = thirty.substr(thirty.find('\n') + 1);
 
 // The ten files for these parameters and answers.
 Files echo(const Params& tests, const std::vector<std::string>& answers) {
@@ -159,8 +161,10 @@ class Gen : public testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       int dead[2] = {-1, -1};
-      if (child.dead_error_pipe && pipe(dead) != 0) _exit(126);
-      close(dead[0]);
+      if (child.dead_error_pipe) {
+        if (pipe(dead) != 0) _exit(126);
+        close(dead[0]);
+      }
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       const int e = child.dead_error_pipe
                         ? dead[1]
@@ -293,7 +297,7 @@ TEST_F(Gen, NamesAWalkThatDoesNotFit) {
   if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
   for (const char* d : {"2147483647", "100000000"}) {
     const std::string first = std::string("1000 0 1 1 1 ") + d + "\n";
-    const Result r = run(first + thirty.substr(thirty.find('\n') + 1));
+    const Result r = run(first + after_first);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "gen: test 36: not enough memory to walk " + std::string(d) + " rows\n");
     Files expected = model(example);
@@ -415,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1},
         // The stream reads 5 and -3 from "5-3"; the tests read on from there.
         Reading{"SignInside",
-                "5-3 1 1 3 5\n" + thirty.substr(thirty.find('\n') + 1),
+                "5-3 1 1 3 5\n" + after_first,
                 {{5, -3, 1, 1, 3, 5}, example[1], example[2], example[3], example[4]},
                 "gen: test 36: n: not an integer: \"5-3\"\n",
                 1},
@@ -531,7 +535,7 @@ TEST_F(Gen, StopsWhenAClosedStreamCannotBeFilled) {
 TEST_F(Gen, LeavesTheRestOfItsInput) {
   const std::pair<std::string, std::string> cases[] = {
       {thirty + " 7 8\n", " 7 8\n"},
-      {"5-3 1 1 3 5\n" + thirty.substr(thirty.find('\n') + 1) + "\n9", "\n9"},
+      {"5-3 1 1 3 5\n" + after_first + "\n9", "\n9"},
       {typed(29, "3.7") + "9", "\n9"}};
   for (const auto& [input, left] : cases) {
     spill(root / "stdin", input);
