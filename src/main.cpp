@@ -21,6 +21,7 @@
 #endif
 
 #include "paths.h"
+#include "test_numbers.h"
 
 static char in[100], out[100];
 
@@ -158,7 +159,7 @@ void refuse_run_on(Tape& tape) {
 // stream stays failed and no later read changes its value. The first failure
 // is named on standard error: a value that is no integer, or ends the input,
 // or one whose word runs on.
-void read(Tape& tape, long long& v, int test, const char* name) {
+void read_value(Tape& tape, long long& v, int test, const char* name) {
   std::cin >> std::ws;
   const bool ended = std::cin.eof();
   if (!run_on) tape.start();
@@ -231,7 +232,7 @@ void put(std::FILE*& file, const char* name, const std::string& text) {
   }
 }
 
-void close(std::FILE*& file, const char* name) {
+void close_file(std::FILE*& file, const char* name) {
   if (file != nullptr && std::fclose(file) != 0) report(name);
   file = nullptr;
 }
@@ -254,23 +255,28 @@ int main() {
   // stream; it must not end the run and cost the files still to come.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+  // Likewise a write past the file-size limit (ulimit -f): it fails with
+  // "File too large" and costs only the file it was for.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   if (!open_standard_streams()) return 2;
   Tape tape(std::cin.rdbuf());
   std::cin.rdbuf(&tape);
-  for (int t = 36; t <= 40; ++t) {
+  for (int t = first_test; t <= last_test; ++t) {
     // The input file exists, empty, while its values are awaited.
     std::snprintf(in, sizeof in, ".%d.in", t);
     std::FILE* file = create(in);
-    read(tape, n, t, "n");
-    read(tape, m, t, "m");
-    read(tape, a, t, "a");
-    read(tape, b, t, "b");
-    read(tape, c, t, "c");
-    read(tape, d, t, "d");
-    if (t == 40) finish_reading(tape);
+    read_value(tape, n, t, "n");
+    read_value(tape, m, t, "m");
+    read_value(tape, a, t, "a");
+    read_value(tape, b, t, "b");
+    read_value(tape, c, t, "c");
+    read_value(tape, d, t, "d");
+    if (t == last_test) finish_reading(tape);
     put(file, in, line({n, m}));
     put(file, in, line({a, b, c, d}));
-    close(file, in);
+    close_file(file, in);
 
     std::snprintf(out, sizeof out, ".%d.out", t);
     file = create(out);
@@ -283,7 +289,7 @@ int main() {
                    static_cast<long long>(e.rows));
       file_failed = true;
     }
-    close(file, out);
+    close_file(file, out);
   }
   return file_failed ? 2 : read_failed ? 1 : 0;
 }

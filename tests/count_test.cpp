@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "address_limit.h"
+#include "caps.h"
 #include "paths.h"
 #include "reference.h"
 
@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Row -2 holds n + 1 positions.
                     Case{3, 4, -2, 4, -2, 1}, Case{3, 5, -2, 5, -2, 0},
                     // Row -1 leans right: its last two cells reach nothing in row 0.
-                    Case{4, 3, -1, 3, 0, 0}, Case{4, 2, -1, 3, 0, 1}));
+                    Case{4, 3, -1, 3, 0, 0}, Case{4, 2, -1, 3, 0, 1},
+                    // Row 0 holds one cell, left of every move out of row -1:
+                    // no path goes on to row 2.
+                    Case{2, 1, -1, 1, 2, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     ExtremeValues, Counts,
@@ -190,6 +193,8 @@ TEST_P(Walls, ThrowNotEnoughMemory) {
 INSTANTIATE_TEST_SUITE_P(LiveFarTargets, Walls,
                          testing::Values(Wall{1000, 1, 1, 1000, top, top},
                                          Wall{1000, 1, 1, 1, 200000000, 200000000},
+                                         // Rows from b, not from a.
+                                         Wall{1000, 2, 1, 1, 600000000, 600000000},
                                          Wall{3, 2, 1, 2, top - 1, top - 1},
                                          Wall{big, 1, bottom, (1 << 30) + 1, 0, (1LL << 31) + 1},
                                          Wall{big, 1, bottom, 2, top, big}));

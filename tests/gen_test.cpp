@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -23,9 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "address_limit.h"
+#include "caps.h"
 #include "paths.h"
 #include "reference.h"
+#include "test_numbers.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +56,7 @@ Files echo(const Params& tests, const std::vector<std::string>& answers) {
   Files files;
   for (std::size_t i = 0; i < tests.size(); ++i) {
     const auto& p = tests[i];
-    const std::string t = "." + std::to_string(36 + i);
+    const std::string t = "." + std::to_string(first_test + static_cast<int>(i));
     files[t + ".in"] = std::to_string(p[0]) + " " + std::to_string(p[1]) + "\n" +
                        std::to_string(p[2]) + " " + std::to_string(p[3]) + " " +
                        std::to_string(p[4]) + " " + std::to_string(p[5]) + "\n";
@@ -97,8 +100,11 @@ struct Child {
   // An empty /dev, in a mount namespace of gen's own; where that is not
   // allowed, the child ends with status 125.
   bool empty_dev = false;
-  bool dead_error_pipe = false;   // standard error a pipe whose reader has gone
-  const char* preload = nullptr;  // a library loaded into gen first
+  bool dead_error_pipe = false;  // standard error a pipe whose reader has gone
+  const char* fault = nullptr;   // GEN_FAULT, for tests/faults.cpp loaded into gen
+  // The largest file gen may write (ulimit -f). Its standard error is then a
+  // pipe, which no such limit applies to.
+  rlim_t file_size = RLIM_INFINITY;
 };
 
 // A child that writes `head`, then `fill` `count` times (for ever when count
@@ -147,17 +153,16 @@ class Gen : public testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   // Starts gen in the work directory with standard input from fd, as a shell
-  // starts it (SIGPIPE as the system sets it), in 128 MB of address space and
-  // with room for one open file besides the standard streams: gen never
-  // holds two of its files at once.
+  // starts it (SIGPIPE as the system sets it), in 128 MB of address space
+  // where the build allows a cap, and with room for one open file besides
+  // the standard streams (and a sanitizer's pipe): gen never holds two of its
+  // files at once.
   pid_t start(int fd, const Child& child = {}) {
-#ifdef GEN_TEST_SANITIZED
-    // The sanitizers test memory for their checks through a pipe of their own.
-    const rlimit files{6, 6};
-#else
-    const rlimit files{4, 4};
-#endif
+    const rlim_t descriptors = 4 + sanitizer_descriptors();
+    const rlimit files{descriptors, descriptors}, size{child.file_size, child.file_size};
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
+    int heard[2] = {-1, -1};
+    if (child.file_size != RLIM_INFINITY && pipe(heard) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
       int dead[2] = {-1, -1};
@@ -166,9 +171,8 @@ class Gen : public testing::Test {
         close(dead[0]);
       }
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      const int e = child.dead_error_pipe
-                        ? dead[1]
-                        : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      int e = child.dead_error_pipe ? dead[1] : heard[1];
+      if (e < 0) e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
           chdir(work.c_str()) != 0)
         _exit(126);
@@ -179,17 +183,23 @@ class Gen : public testing::Test {
                               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                               mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
         _exit(125);
-      if (child.preload != nullptr) {
-        setenv("LD_PRELOAD", child.preload, 1);
+#ifdef FAULTS_PATH
+      if (child.fault != nullptr) {
+        setenv("LD_PRELOAD", FAULTS_PATH, 1);
+        setenv("GEN_FAULT", child.fault, 1);
         // A sanitized gen otherwise refuses to start behind a preloaded library.
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
       }
+#endif
       signal(SIGPIPE, SIG_DFL);
       limit_address_space(128ULL << 20);
       setrlimit(RLIMIT_NOFILE, &files);
+      setrlimit(RLIMIT_FSIZE, &size);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (heard[1] >= 0) close(heard[1]);
+    error_pipe = heard[0];
     return pid;
   }
 
@@ -204,8 +214,19 @@ class Gen : public testing::Test {
       waitpid(pid, &status, 0);
       ADD_FAILURE() << "gen did not end within two minutes";
     }
+    std::string err;
+    if (error_pipe >= 0) {
+      // A few lines, which the pipe holds until gen has ended.
+      char buffer[4096];
+      for (ssize_t got; (got = read(error_pipe, buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(got));
+      close(error_pipe);
+      error_pipe = -1;
+    } else {
+      err = slurp(root / "stderr");
+    }
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-            slurp(root / "stdout"), slurp(root / "stderr")};
+            slurp(root / "stdout"), err};
   }
 
   Result run_from(const fs::path& input, const Child& child = {}) {
@@ -236,6 +257,7 @@ class Gen : public testing::Test {
   }
 
   fs::path root, work;
+  int error_pipe = -1;  // gen's standard error, where it is a pipe
 };
 
 TEST_F(Gen, WritesTheExampleFiles) {
@@ -268,7 +290,8 @@ TEST_F(Gen, AnswersLongSpansAtOnce) {
                             {6, 0, 0, 0, 1, 2147483647},
                             {4, 7, 3, -4294967301LL, 2, 2147483647},
                             {1, 0, 1, 1, 1, 1}}));
-  for (int t = 36; t <= 39; ++t) EXPECT_EQ(files()["." + std::to_string(t) + ".out"], "0");
+  for (int t = first_test; t < last_test; ++t)
+    EXPECT_EQ(files()["." + std::to_string(t) + ".out"], "0");
 }
 
 // Targets billions of rows away that no path can end on: off their row, or
@@ -423,6 +446,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {{5, -3, 1, 1, 3, 5}, example[1], example[2], example[3], example[4]},
                 "gen: test 36: n: not an integer: \"5-3\"\n",
                 1},
+        // A read inside a run-on word that succeeds reads on: -3 and -1.
+        Reading{"TwoSignsInside",
+                "5-3-1 1 3 5\n" + after_first,
+                {{5, -3, -1, 1, 3, 5}, example[1], example[2], example[3], example[4]},
+                "gen: test 36: n: not an integer: \"5-3-1\"\n",
+                1},
         Reading{"IntoTheNextTest",
                 typed(5, "5-4"),
                 {first,
@@ -471,6 +500,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "gen: test 36: n: not an integer: \"\\xEF\\xBB\\xBF5\" (a UTF-8 byte order "
                 "mark: save the file without it)\n",
                 1},
+        // Two bytes of one are not a byte order mark.
+        Reading{"TwoBytesOfAByteOrderMark", "\xEF\xBB" + thirty, five(zero),
+                "gen: test 36: n: not an integer: \"\\xEF\\xBB5\"\n", 1},
         Reading{"Utf16LittleEndian",
                 std::string("\xFF\xFE"
                             "5\0 \0"
@@ -631,21 +663,118 @@ TEST_F(Gen, FileFailureOutranksReadFailure) {
   EXPECT_EQ(files(), expected);
 }
 
-#ifdef FAILING_CLOSE_PATH
+// A line for each file of these kinds ("in", "out"), in the order gen
+// writes them.
+std::string each_file(std::initializer_list<const char*> kinds, const std::string& why) {
+  std::string err;
+  for (int t = first_test; t <= last_test; ++t)
+    for (const char* kind : kinds)
+      err += "gen: ." + std::to_string(t) + "." + kind + ": " + why + "\n";
+  return err;
+}
+
+struct Limited {
+  const char* name;
+  rlim_t bytes;  // the largest file gen may write
+  Params tests;
+  std::string err;
+};
+
+void PrintTo(const Limited& k, std::ostream* os) { *os << k.name; }
+
+class FileSizeLimits : public Gen, public testing::WithParamInterface<Limited> {};
+
+// A write past the file-size limit fails like any other: it is named with
+// the system's reason, the file keeps what fitted, and the other files are
+// written as without the limit.
+TEST_P(FileSizeLimits, CostOnlyTheFilesTheyCut) {
+  const Limited& k = GetParam();
+  std::string input;
+  for (const auto& p : k.tests)
+    for (long long v : p) input += std::to_string(v) + " ";
+  Child child;
+  child.file_size = k.bytes;
+  const Result r = run(input, child);
+  Files expected = model(k.tests);
+  for (auto& [name, text] : expected) text.resize(std::min<std::size_t>(text.size(), k.bytes));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(files(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileSizeLimits,
+    testing::Values(Limited{"NoRoom", 0, example, each_file({"in", "out"}, "File too large")},
+                    // Each input file's first line runs past 3 bytes; 178 just fits.
+                    Limited{"ThreeBytes", 3, example, each_file({"in"}, "File too large")},
+                    // Test 37's second line runs from byte 24 to 31.
+                    Limited{"SecondLine",
+                            30,
+                            {first, {5, min64, 1, 1, 3, 5}, example[2], example[3], example[4]},
+                            "gen: .37.in: File too large\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef FAULTS_PATH
 // A close that fails, as on a network share that has gone away, is named:
 // the data was written, but the system did not confirm it.
 TEST_F(Gen, ReportsAFailingClose) {
   Child child;
-  child.preload = FAILING_CLOSE_PATH;
+  child.fault = "close";
   const Result r = run(thirty, child);
-  std::string err;
-  for (int t = 36; t <= 40; ++t)
-    for (const char* kind : {"in", "out"})
-      err += "gen: ." + std::to_string(t) + "." + kind + ": Input/output error\n";
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.err, each_file({"in", "out"}, "Input/output error"));
   EXPECT_EQ(files(), model(example));
 }
+
+// Each line of an input file is pushed to the system as it is written, so a
+// write that fails at the second line is named, and the first line stays.
+TEST_F(Gen, ReportsAWriteFailingAtTheSecondLine) {
+  Child child;
+  child.fault = "second_flush";
+  const Result r = run(thirty, child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, each_file({"in"}, "Input/output error"));
+  Files expected = model(example);
+  for (auto& [name, text] : expected)
+    if (name.ends_with(".in")) text.resize(text.find('\n') + 1);
+  EXPECT_EQ(files(), expected);
+}
+
+struct Ceiling {
+  const char* name;
+  const char* memory;  // GEN_FAULT: memory=PAGES,PAGE_SIZE
+  long long d;         // test 36 walks rows 1 to d of a grid two cells wide
+  std::string err;
+};
+
+void PrintTo(const Ceiling& k, std::ostream* os) { *os << k.name; }
+
+class MemoryCeilings : public Gen, public testing::WithParamInterface<Ceiling> {};
+
+// A walk keeps 16 bytes a row, and may keep as many as the machine's memory
+// holds: 5 pages of 64 bytes hold 20 rows. Where the system cannot tell its
+// memory, every walk is tried.
+TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
+  const Ceiling& k = GetParam();
+  Params tests = example;
+  tests[0] = {2, 0, 1, 1, 1, k.d};
+  Child child;
+  child.fault = k.memory;
+  const Result r = run("2 0 1 1 1 " + std::to_string(k.d) + "\n" + after_first, child);
+  Files expected = model(tests);
+  if (!k.err.empty()) expected[".36.out"] = "";
+  EXPECT_EQ(r.status, k.err.empty() ? 0 : 2);
+  EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(files(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, MemoryCeilings,
+                         testing::Values(Ceiling{"FitsExactly", "memory=5,64", 20, ""},
+                                         Ceiling{
+                                             "OneRowOver", "memory=5,64", 21,
+                                             "gen: test 36: not enough memory to walk 21 rows\n"},
+                                         Ceiling{"Unknown", "memory=-1,4096", 21, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 struct Undelivered {

@@ -1,0 +1,80 @@
+// Loaded into gen by gen_test (LD_PRELOAD, Linux only) to give it faults
+// that no ordinary file system shows on demand. GEN_FAULT names one:
+//   close         closing each of gen's ten files closes it, then reports an
+//                 input/output error, as on a network share that has gone
+//   second_flush  the second flush of each input file drops that line and
+//                 reports an input/output error, as a disk failing mid-file
+//   memory=P,S    the system has P pages of S bytes; P = -1: it cannot tell
+#include <dlfcn.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "test_numbers.h"
+
+namespace {
+
+template <typename Function>
+Function* real(const char* name) {
+  return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+bool fault(const char* name) {
+  const char* wanted = std::getenv("GEN_FAULT");
+  return wanted != nullptr && std::strcmp(wanted, name) == 0;
+}
+
+// The test whose file of this kind ("in" or "out") the stream writes, or 0.
+int data_file(FILE* file, const char* kind) {
+  char path[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fileno(file));
+  const ssize_t size = readlink(link.c_str(), path, sizeof path - 1);
+  if (size <= 0) return 0;
+  path[size] = '\0';
+  const char* name = std::strrchr(path, '/');
+  name = name != nullptr ? name + 1 : path;
+  for (int t = first_test; t <= last_test; ++t) {
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ".%d.%s", t, kind);
+    if (std::strcmp(name, wanted) == 0) return t;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int fclose(FILE* file) {
+  static const auto closer = real<int(FILE*)>("fclose");
+  const bool data = fault("close") && (data_file(file, "in") != 0 || data_file(file, "out") != 0);
+  const int closed = closer(file);
+  if (closed != 0 || !data) return closed;
+  errno = EIO;
+  return EOF;
+}
+
+extern "C" int fflush(FILE* file) {
+  static const auto flusher = real<int(FILE*)>("fflush");
+  static int flushes[last_test + 1];
+  const int t = file != nullptr && fault("second_flush") ? data_file(file, "in") : 0;
+  if (t == 0 || ++flushes[t] != 2) return flusher(file);
+  __fpurge(file);
+  errno = EIO;
+  return EOF;
+}
+
+// No allocation here: the sanitizers' runtimes may ask before they are ready.
+extern "C" long sysconf(int name) {
+  static const auto asker = real<long(int)>("sysconf");
+  const char* memory = std::getenv("GEN_FAULT");
+  long pages = 0, size = 0;
+  if (memory != nullptr && std::sscanf(memory, "memory=%ld,%ld", &pages, &size) == 2) {
+    if (name == _SC_PHYS_PAGES) return pages;
+    if (name == _SC_PAGE_SIZE) return size;
+  }
+  return asker(name);
+}
