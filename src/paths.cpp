@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -26,8 +27,7 @@ namespace {
 
 constexpr std::int64_t top = std::numeric_limits<std::int32_t>::max();
 
-// The last position of row y that a 32-bit position can hold: one step past
-// 2^31 - 1 wraps to a negative position, which lies off every row.
+// One step past position 2^31 - 1 wraps to a negative one, off every row.
 std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), top); }
 
 // The moves out of a row are numbered so that those from one cell on form
@@ -51,9 +51,10 @@ std::uint64_t first_move_below(std::uint64_t move, std::int32_t s, std::int32_t 
 }
 
 // A row between start and target: its shift, and its last move that lands on
-// a cell from which the target can still be reached. Those cells run from 1
-// to a bound in every row (each reaches by walking right first), so `last`
-// is 2 bound' + 2s, or 2 bound + 1 where the row ends first.
+// a cell from which the target can still be reached. In every row those
+// cells run from 1 to a bound, as each reaches the target by walking right
+// first. The last move is 2 (bound below + s), or 2 bound + 1 (the last cell's
+// down-right move) where the row ends first.
 struct Row {
   std::int32_t shift;
   std::uint32_t last;
@@ -86,7 +87,7 @@ bool enters_all(std::int64_t x, std::int32_t y, std::int32_t last) {
   return inside(std::min(last, 0)) && inside(std::int64_t{std::max(y, 0)} + 1);
 }
 
-// The memory the machine has, the ceiling for one walk's rows.
+// The ceiling for one walk's rows; none where the system cannot tell.
 std::uint64_t physical_memory() {
 #ifdef _WIN32
   MEMORYSTATUSEX status{};
@@ -100,25 +101,25 @@ std::uint64_t physical_memory() {
   return std::numeric_limits<std::uint64_t>::max();
 }
 
-// The walk keeps a row and one move for each row from the start to the target.
+// A Row, and one move of the stack above the odometer.
 constexpr std::uint64_t bytes_per_row = sizeof(Row) + sizeof(std::uint64_t);
 
-// How many rows a walk from row y keeps: y to the target row, both included.
+// Rows y to d, both included.
 std::int64_t walk_rows(std::int32_t y) {
   return std::int64_t{static_cast<std::int32_t>(d)} - y + 1;
 }
 
-// The rows from the start (x, y) down to the row above the target, or none
-// when no path joins the two; the target row comes last, and only its shift
-// matters. These are bounds, never counts. Whether any path joins them is
-// known in constant time, so a walk is only laid out for rows that some path
-// enters, and only when it fits.
+// The rows from the start (x, y) to the target, or none when no path joins
+// the two; in the target row only the shift matters. These are bounds, never
+// counts. Whether any path joins start and target is known in constant time,
+// so rows are only laid out for a walk that some path takes, and only when
+// they fit.
 //
-// From the target up, the target row reaches only from 1 to c. Above it a
-// cell reaches if its down-left move lands at or left of the next row's
-// bound, so that bound moves by the row shift, held back by the row's end.
-// Once c is at or right of the target row's leftmost position, no bound
-// falls left of its row's leftmost: both move by the row shift.
+// From the target up: the target row reaches from 1 to c. Above it a cell
+// reaches if its down-left move lands at or left of the next row's bound, so
+// the bound moves by the row shift, held back by the row's end. With c at or
+// right of the target row's leftmost position, no bound falls left of its
+// row's leftmost: both move by the row shift.
 std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   // Rows past 2^31 - 1 wrap below zero instead: no row is a target beyond it.
   if (y > d || d > top || x < 1 || x > row_end(y)) return {};
@@ -141,18 +142,26 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   return rows;
 }
 
-// Four path counts side by side, one lane each, that wrap modulo 2^32 as the
-// answer does. GCC and Clang keep them in one vector register, where one
+// Path counts side by side, one lane each, that wrap modulo 2^32 as the
+// answer does. GCC and Clang keep four in one vector register, where one
 // compare and one add take four moves at once; other compilers use a plain
 // array, and so does the build with GEN_PLAIN_LANES, which tests it.
 constexpr std::uint64_t lanes = 4;
 #if defined(__GNUC__) && !defined(GEN_PLAIN_LANES)
-typedef std::uint32_t Lanes __attribute__((vector_size(4 * lanes)));
-typedef std::int32_t LaneIndex __attribute__((vector_size(4 * lanes)));
-constexpr LaneIndex lane_index = {0, 1, 2, 3};
+typedef std::uint32_t Lanes __attribute__((vector_size(sizeof(std::uint32_t) * lanes)));
+typedef std::int32_t LaneIndex __attribute__((vector_size(sizeof(std::int32_t) * lanes)));
+// 0, 1, 2, ... lanes - 1 (a member, not a function's result, which would
+// make GCC warn about passing vectors wider than the target's registers).
+template <typename>
+struct Numbered;
+template <std::size_t... lane>
+struct Numbered<std::index_sequence<lane...>> {
+  static constexpr LaneIndex index = {static_cast<std::int32_t>(lane)...};
+};
+constexpr LaneIndex lane_index = Numbered<std::make_index_sequence<lanes>>::index;
 // Counts a path in lane i for each i < left: lane i stands for the i-th of
-// the four moves at hand, of which the walk has `left`. A true vector
-// compare is -1 in its lane.
+// the moves at hand, of which the walk has `left`. A true vector compare is
+// -1 in its lane.
 void count(Lanes& paths, std::int32_t left) { paths -= reinterpret_cast<Lanes>(lane_index < left); }
 #else
 struct Lanes {
@@ -164,8 +173,10 @@ void count(Lanes& paths, std::int32_t left) {
 }
 #endif
 
-// The last rows above the target, walked by one loop.
+// The last rows above the target, walked by one loop: Odometer below names
+// row[0] to row[3].
 constexpr std::size_t nested = 4;
+static_assert(nested == 4, "Odometer walks exactly four rows, row[0] to row[3]");
 
 // The paths through the `nested` rows above the target. Most of the work is
 // here, so these rows are walked by a single loop, like an odometer with one
@@ -195,7 +206,7 @@ class Odometer {
     Lanes counted = paths_;
     for (;;) {
       // The walk's moves that end a path, counted from its last move back,
-      // four at a time; on long rows there can be more than 2^31 of them.
+      // a lane's worth at a time; on long rows there can be more than 2^31.
       std::uint64_t left = std::min(end - moves_below(move2, s2), room);
       for (;; left -= lanes) {
         count(counted, static_cast<std::int32_t>(std::min(left, lanes)));
@@ -212,7 +223,6 @@ class Odometer {
     paths_ = counted;
   }
 
-  // The paths counted so far, modulo 2^32.
   std::uint32_t paths() const {
     std::uint32_t sum = 0;
     for (std::uint64_t i = 0; i < lanes; ++i) sum += paths_[i];
@@ -228,7 +238,6 @@ class Odometer {
   Lanes paths_{};
 };
 
-// The paths from (x, y), walked.
 std::int32_t walk(std::int32_t x, std::int32_t y) {
   std::vector<Row> rows = live_rows(x, y);
   if (rows.empty()) return 0;
