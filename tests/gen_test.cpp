@@ -352,6 +352,14 @@ TEST_P(Reads, FollowTheStreamRules) {
   EXPECT_EQ(files(), model(k.tests));
 }
 
+// The line naming a value outside the 64-bit range; a word of more than
+// forty characters is quoted to the fortieth.
+std::string out_of_range(int test, const char* name, const std::string& word) {
+  std::string quote = "\"" + word.substr(0, 40) + "\"";
+  if (word.size() > 40) quote += "...";
+  return "gen: test " + std::to_string(test) + ": " + name + ": out of range: " + quote + "\n";
+}
+
 // The same parameters for all five tests, as after a failure in test 36.
 Params five(const std::array<long long, 6>& p) { return {p, p, p, p, p}; }
 
@@ -380,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "gen: test 36: d: not an integer: \"-\"\n", 1},
         // Out of range reads as the nearest 64-bit limit.
         Reading{"TooLarge", "99999999999999999999 5 1 1 3 5\n", five({max64, 0, 0, 0, 0, 0}),
-                "gen: test 36: n: out of range: \"99999999999999999999\"\n", 1},
+                out_of_range(36, "n", "99999999999999999999"), 1},
         Reading{"TooSmall",
                 "5 5 1 1 3 5 4 5 -99999999999999999999 1 1 5",
                 {first,
@@ -388,10 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {4, 5, min64, 1, 3, 5},
                  {4, 5, min64, 1, 3, 5},
                  {4, 5, min64, 1, 3, 5}},
-                "gen: test 37: a: out of range: \"-99999999999999999999\"\n",
+                out_of_range(37, "a", "-99999999999999999999"),
                 1},
         Reading{"TooLargeAtEnd", "1 5 1 1 1 99999999999999999999", five({1, 5, 1, 1, 1, max64}),
-                "gen: test 36: d: out of range: \"99999999999999999999\"\n", 1},
+                out_of_range(36, "d", "99999999999999999999"), 1},
         // Layout does not matter; a plus sign is accepted; the 31st value on
         // is never read.
         Reading{"FreeLayout",
@@ -492,8 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"WordEndsAtTab", "5 5 1 one\t3 5\n", five({5, 5, 1, 0, 0, 0}),
                 "gen: test 36: b: not an integer: \"one\"\n", 1},
         Reading{"OutOfRangeWithTail", "99999999999999999999x 5 1 1 3 5\n",
-                five({max64, 0, 0, 0, 0, 0}),
-                "gen: test 36: n: out of range: \"99999999999999999999x\"\n", 1},
+                five({max64, 0, 0, 0, 0, 0}), out_of_range(36, "n", "99999999999999999999x"), 1},
         // A UTF-8 byte order mark, as Windows editors write one, and UTF-16
         // text both ways round, are named.
         Reading{"ByteOrderMark", "\xEF\xBB\xBF" + thirty, five(zero),
@@ -532,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"LongWord", "5 5 1 1 3 " + std::string(41, 'y') + " 4 5", five({5, 5, 1, 1, 3, 0}),
                 "gen: test 36: d: not an integer: \"" + std::string(40, 'y') + "\"...\n", 1},
         Reading{"LongNumber", std::string(1000, '9') + "\n", five({max64, 0, 0, 0, 0, 0}),
-                "gen: test 36: n: out of range: \"" + std::string(40, '9') + "\"...\n", 1}),
+                out_of_range(36, "n", std::string(1000, '9')), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // No data file takes the number of a closed standard stream: a closed input
@@ -606,7 +613,7 @@ TEST_F(Gen, KeepsLittleOfALongNumber) {
   const pid_t pid = start(feed.read_end);
   const Result r = finish(pid);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gen: test 36: d: out of range: \"" + std::string(40, '9') + "\"...\n");
+  EXPECT_EQ(r.err, out_of_range(36, "d", std::string(41, '9')));  // quoted as any longer word
   EXPECT_EQ(files(), model(five({1, 5, 1, 1, 1, max64})));
 }
 
