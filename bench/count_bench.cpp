@@ -1,6 +1,6 @@
 // Time of the path counter f beside the literal one-call-per-cell recursion
-// of tests/reference.h, on the grids of the README's table. Run through
-// bench/run.sh; a measurement, not a test.
+// of tests/reference.h, on the grids of the speed table in docs/internals.md.
+// Run through bench/run.sh; a measurement, not a test.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -63,24 +63,26 @@ constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647, 0};
       ->Unit(benchmark::kMillisecond)                                            \
       ->Iterations(1)
 
+// In the order of the table in docs/internals.md. The literal recursion
+// would take half an hour on wide_deep and hours on seven_wide_deep, and on
+// two long rows it would need a stack frame per cell.
+#define FAST_ONLY(grid) \
+  BENCHMARK_CAPTURE(count, fast_##grid, grid, f)->Unit(benchmark::kMillisecond)
+
 SIDE_BY_SIDE(wide);
 SIDE_BY_SIDE(middle);
 SIDE_BY_SIDE(narrow);
 SIDE_BY_SIDE(narrow_deep);
-SIDE_BY_SIDE(sparse);
 SIDE_BY_SIDE(four_wide_deep);
 SIDE_BY_SIDE(seven_wide);
+FAST_ONLY(seven_wide_deep)->Iterations(1);
+SIDE_BY_SIDE(sparse);
+FAST_ONLY(wide_deep);
+FAST_ONLY(two_long_rows);
 SIDE_BY_SIDE(dead_start);
 SIDE_BY_SIDE(dying_paths);
 SIDE_BY_SIDE(position_zero);
 SIDE_BY_SIDE(wide_row_number);
-// The literal recursion would take half an hour on wide_deep and hours on
-// seven_wide_deep, and on two long rows it would need a stack frame per cell.
-BENCHMARK_CAPTURE(count, fast_wide_deep, wide_deep, f)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(count, fast_two_long_rows, two_long_rows, f)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(count, fast_seven_wide_deep, seven_wide_deep, f)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
 
 }  // namespace
 

@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
-# The figures of the README's speed table, one row a grid: the time of f
-# beside the literal recursion in the same run (Google Benchmark), and
-# instructions per counted path (callgrind on gen, less a run on trivial
-# input); then gen's time and peak memory on long rows and far target rows.
-# Usage: bench/run.sh [build directory, default build]
+# The figures of the speed table in docs/internals.md, one row a grid, in its
+# order: the time of f beside the literal recursion in the same run (Google
+# Benchmark), and instructions per counted path (callgrind on gen, less a run
+# on trivial input); then gen's time and peak memory on long rows and far
+# target rows. Usage: bench/run.sh [build directory, default build]
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
+dir=${1:-build}
+
+# What it needs, named before anything runs.
+missing=""
+if [ ! -x "$dir/count_bench" ]; then
+  missing+="
+$dir/count_bench is not built. It needs Google Benchmark; install it and build again:
+  sudo apt-get install libbenchmark-dev
+  cmake -S . -B $dir && cmake --build $dir"
+fi
+command -v valgrind >/dev/null || missing+="
+valgrind is missing: sudo apt-get install valgrind"
+[ -x /usr/bin/time ] || missing+="
+/usr/bin/time is missing: sudo apt-get install time"
+if [ -n "$missing" ]; then
+  echo "bench/run.sh: cannot run.$missing" >&2
+  exit 1
+fi
+
+build=$(cd "$dir" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -41,12 +60,21 @@ awk -v base="$base" '
     sub(/^-,/, "-", s)
     return s
   }
+  # Three significant figures, in the unit that keeps the number from 1 to 1000.
+  function figure(v) { return v >= 100 ? sprintf("%.0f", v) : v >= 10 ? sprintf("%.1f", v) : sprintf("%.2f", v) }
   function shown(ms) {
-    if (ms < 0.001) return sprintf("%.0f ns", ms * 1e6)
-    if (ms < 0.01) return sprintf("%.1f us", ms * 1000)
-    if (ms < 1000) return sprintf("%.2f ms", ms)
-    if (ms < 100000) return commas(ms) " ms"
-    return sprintf("%.2f s", ms / 1000)
+    if (ms < 0.001) return figure(ms * 1e6) " ns"
+    if (ms < 1) return figure(ms * 1000) " µs"
+    if (ms < 1000) return figure(ms) " ms"
+    return figure(ms / 1000) " s"
+  }
+  # Right-aligned in w characters (left-aligned for a negative w); µ, × and
+  # → take two bytes each.
+  function pad(s, w,   t, extra) {
+    t = s
+    gsub(/µ|×|→/, "_", t)
+    extra = length(s) - length(t)
+    return sprintf("%" (w < 0 ? w - extra : w + extra) "s", s)
   }
   FILENAME == "instructions.txt" {
     split($0, w, " ")
@@ -64,17 +92,18 @@ awk -v base="$base" '
     order[++rows] = key; fast[key] = $3; paths[key] = g[6]
   }
   END {
-    printf "%-40s %15s %10s %8s %11s %9s %11s\n", "grid (n, from, to)", "paths", "f", "ns/path",
+    printf "%-38s %15s %9s %8s %10s %11s %11s\n", "grid (n, from, to)", "paths", "f", "ns/path",
            "literal", "speed-up", "instr/path"
     for (i = 1; i <= rows; ++i) {
       k = order[i]; split(k, g, " ")
-      grid = sprintf("%s, (%s, %s) -> (%s, %s)", g[1], g[2], g[3], g[4], g[5])
-      ns = paths[k] > 0 ? sprintf("%.2f", fast[k] * 1e6 / paths[k]) : ""
+      grid = sprintf("%s, (%s, %s) → (%s, %s)", g[1], g[2], g[3], g[4], g[5])
+      # Per path only where the paths, not the set-up, make the time.
+      ns = paths[k] >= 1000 ? sprintf("%.2f", fast[k] * 1e6 / paths[k]) : ""
       lit = k in literal ? shown(literal[k]) : ""
-      up = k in literal && paths[k] > 0 ? sprintf("%.0fx", literal[k] / fast[k]) : ""
+      up = k in literal && paths[k] >= 1000 ? sprintf("%.0f×", literal[k] / fast[k]) : ""
       ins = k in per ? sprintf("%.2f", per[k]) : ""
-      printf "%-40s %15s %10s %8s %11s %9s %11s\n", grid, commas(paths[k]), shown(fast[k]), ns,
-             lit, up, ins
+      printf "%s %s %s %8s %s %s %11s\n", pad(grid, -38), pad(commas(paths[k]), 15),
+             pad(shown(fast[k]), 9), ns, pad(lit, 10), pad(up, 11), ins
     }
     exit failed
   }' FS=, instructions.txt times.csv
@@ -84,6 +113,10 @@ echo "time and peak memory of gen (the whole run): long rows, far target rows"
 for grid in "10000000 0 1 1 9999999 2" "100000000 0 1 1 100000000 1" "7 0 9 -4 6 2147483647" \
   "5 0 1 -2147483648 1 2147483647" "6 0 0 0 1 2147483647" "4 7 3 -4294967301 2 2147483647" \
   "1000 0 1 1 2000 2147483647" "3 0 2 1 3 2147483646"; do
-  used=$(run_gen "$grid" | { /usr/bin/time -f "%e s, %M KB" "$build/gen" 2>&1 >/dev/null; } | tail -n 1)
-  echo "  n m a b c d = $grid: $(cat .36.out) paths, $used"
+  used=$(run_gen "$grid" | { /usr/bin/time -f "%e %M" "$build/gen" 2>&1 >/dev/null; } | tail -n 1)
+  read -r seconds kilobytes <<<"$used"
+  answer=$(cat .36.out)
+  [ "$answer" = 1 ] && noun=path || noun=paths
+  printf '  n m a b c d = %s: %s %s, %s s, %.1f MB\n' "$grid" "$answer" "$noun" "$seconds" \
+    "$(awk -v kb="$kilobytes" 'BEGIN { print kb * 1024 / 1e6 }')"
 done

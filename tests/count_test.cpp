@@ -1,7 +1,8 @@
 // The path counter f: worked counts and grid edges in one table, a stress run
 // against the literal reference on random small grids, and two slow counts
-// past 2^31 paths (label "slow"). Runs under a 1 GB address-space cap, once
-// on the counter as built and once on its plain lane counts.
+// past 2^31 paths (label "slow"). Runs under a 1 GB address-space cap where
+// the build allows one, once on the counter as built and once on its plain
+// lane counts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
