@@ -51,6 +51,15 @@ const std::string thirty = "5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n
 // Its tests 37 to 40, to follow a first test of a case's own.
 const std::string after_first = thirty.substr(thirty.find('\n') + 1);
 
+// These parameters as typed, one test a line.
+std::string typed(const Params& tests) {
+  std::string text;
+  for (const auto& p : tests)
+    for (std::size_t i = 0; i < p.size(); ++i)
+      text += std::to_string(p[i]) + (i + 1 < p.size() ? " " : "\n");
+  return text;
+}
+
 // The ten files for these parameters and answers.
 Files echo(const Params& tests, const std::vector<std::string>& answers) {
   Files files;
@@ -302,10 +311,7 @@ TEST_F(Gen, AnswersFarTargetsOffTheirRowAtOnce) {
                      {3, 0, 2, 1, 3, 2147483646},
                      {1000, 0, 1, 1, -5, 100000000},
                      {1, 0, 1, 1, 1, 1}};
-  std::string input;
-  for (const auto& p : tests)
-    for (long long v : p) input += std::to_string(v) + " ";
-  const Result r = run(input);
+  const Result r = run(typed(tests));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), echo(tests, {"0", "0", "0", "0", "1"}));
@@ -696,16 +702,14 @@ class FileSizeLimits : public Gen, public testing::WithParamInterface<Limited> {
 // written as without the limit.
 TEST_P(FileSizeLimits, CostOnlyTheFilesTheyCut) {
   const Limited& k = GetParam();
-  std::string input;
-  for (const auto& p : k.tests)
-    for (long long v : p) input += std::to_string(v) + " ";
   Child child;
   child.file_size = k.bytes;
-  const Result r = run(input, child);
+  const Result r = run(typed(k.tests), child);
   Files expected = model(k.tests);
   for (auto& [name, text] : expected) text.resize(std::min<std::size_t>(text.size(), k.bytes));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(files(), expected);
 }
 
@@ -767,11 +771,12 @@ TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   tests[0] = {2, 0, 1, 1, 1, k.d};
   Child child;
   child.fault = k.memory;
-  const Result r = run("2 0 1 1 1 " + std::to_string(k.d) + "\n" + after_first, child);
+  const Result r = run(typed(tests), child);
   Files expected = model(tests);
   if (!k.err.empty()) expected[".36.out"] = "";
   EXPECT_EQ(r.status, k.err.empty() ? 0 : 2);
   EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(files(), expected);
 }
 
