@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{3, 4, -2, 4, -2, 1}, Case{3, 5, -2, 5, -2, 0},
                     // Row -1 leans right: its last two cells reach nothing in row 0.
                     Case{4, 3, -1, 3, 0, 0}, Case{4, 2, -1, 3, 0, 1},
-                    // Row 0 holds one cell, left of every move out of row -1:
-                    // no path goes on to row 2.
+                    // Row 0 holds one cell, and every move out of row -1 lands
+                    // right of it: no path goes on to row 2.
                     Case{2, 1, -1, 1, 2, 0}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,7 +29,8 @@ bool fault(const char* name) {
   return wanted != nullptr && std::strcmp(wanted, name) == 0;
 }
 
-// The test whose file of this kind ("in" or "out") the stream writes, or 0.
+// The test whose file of this kind ("in" or "out", nullptr for either) the
+// stream writes, or 0.
 int data_file(FILE* file, const char* kind) {
   char path[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(fileno(file));
@@ -38,11 +39,13 @@ int data_file(FILE* file, const char* kind) {
   path[size] = '\0';
   const char* name = std::strrchr(path, '/');
   name = name != nullptr ? name + 1 : path;
-  for (int t = first_test; t <= last_test; ++t) {
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, ".%d.%s", t, kind);
-    if (std::strcmp(name, wanted) == 0) return t;
-  }
+  for (int t = first_test; t <= last_test; ++t)
+    for (const char* each : {"in", "out"}) {
+      char wanted[16];
+      std::snprintf(wanted, sizeof wanted, ".%d.%s", t, each);
+      if ((kind == nullptr || std::strcmp(kind, each) == 0) && std::strcmp(name, wanted) == 0)
+        return t;
+    }
   return 0;
 }
 
@@ -50,7 +53,7 @@ int data_file(FILE* file, const char* kind) {
 
 extern "C" int fclose(FILE* file) {
   static const auto closer = real<int(FILE*)>("fclose");
-  const bool data = fault("close") && (data_file(file, "in") != 0 || data_file(file, "out") != 0);
+  const bool data = fault("close") && data_file(file, nullptr) != 0;
   const int closed = closer(file);
   if (closed != 0 || !data) return closed;
   errno = EIO;
