@@ -6,17 +6,23 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <streambuf>
 #include <string>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -68,7 +74,8 @@ class Tape : public std::streambuf {
  public:
   static constexpr std::size_t kept = 40;
 
-  explicit Tape(std::streambuf* source) : source_(source) {}
+  // Room for the word from the start: a read never allocates.
+  explicit Tape(std::streambuf* source) : source_(source) { word_.reserve(kept + 1); }
 
   // A word begins with the next read.
   void start() { word_.clear(); }
@@ -210,15 +217,69 @@ void finish_reading(Tape& tape) {
   refuse_run_on(tape);
 }
 
-void report(const char* name) {
-  std::fprintf(stderr, "gen: %s: %s\n", name, std::strerror(errno));
+void report(const char* name, const char* why) {
+  std::fprintf(stderr, "gen: %s: %s\n", name, why);
   file_failed = true;
 }
+void report(const char* name) { report(name, std::strerror(errno)); }
 
-std::FILE* create(const char* name) {
-  std::FILE* file = std::fopen(name, "w");
-  if (file == nullptr) report(name);
+#ifdef _WIN32
+int open_writable(const char* name, bool create) {
+  return _open(name, _O_WRONLY | _O_TRUNC | _O_TEXT | (create ? _O_CREAT : 0),
+               _S_IREAD | _S_IWRITE);
+}
+bool regular(int fd, bool& is) {
+  struct _stat info;
+  if (_fstat(fd, &info) != 0) return false;
+  is = (info.st_mode & _S_IFMT) == _S_IFREG;
+  return true;
+}
+void close_fd(int fd) { _close(fd); }
+std::FILE* stream(int fd) { return _fdopen(fd, "w"); }
+#else
+// Without waiting for a reader where a FIFO stands at the name, and without
+// making a terminal there gen's controlling one.
+int open_writable(const char* name, bool create) {
+  return open(name, O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
+              0666);
+}
+bool regular(int fd, bool& is) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  is = S_ISREG(info.st_mode);
+  return true;
+}
+void close_fd(int fd) { close(fd); }
+// The writes that follow may wait, as on any file.
+std::FILE* stream(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1 ? fdopen(fd, "w") : nullptr;
+}
+#endif
+
+// The file just opened at fd as a stream for text, where it is a regular
+// file (a link to one is written through). A FIFO, a terminal or a device
+// would take an answer where no test set keeps it: it is refused, named,
+// and nothing is written there.
+std::FILE* regular_file(int fd, const char* name) {
+  bool is = false;
+  std::FILE* file = nullptr;
+  if (!regular(fd, is))
+    report(name);
+  else if (!is)
+    report(name, "not a regular file");
+  else if ((file = stream(fd)) == nullptr)
+    report(name);
+  if (file == nullptr) close_fd(fd);
   return file;
+}
+
+// The file, created or emptied, for writing.
+std::FILE* create(const char* name) {
+  const int fd = open_writable(name, true);
+  if (fd >= 0) return regular_file(fd, name);
+  report(name);
+  return nullptr;
 }
 
 // Writes text and pushes it to the system. The first failure is reported
@@ -232,9 +293,34 @@ void put(std::FILE*& file, const char* name, const std::string& text) {
   }
 }
 
-void close_file(std::FILE*& file, const char* name) {
-  if (file != nullptr && std::fclose(file) != 0) report(name);
+bool close_file(std::FILE*& file, const char* name) {
+  const bool closed = file == nullptr || std::fclose(file) == 0;
+  if (!closed) report(name);
   file = nullptr;
+  return closed;
+}
+
+// Empties the answer an earlier run left at name, if any, so that a run cut
+// short never leaves it beside this run's input file. False, named, where
+// something stands there that cannot be emptied.
+bool empty_earlier(const char* name) {
+  const int fd = open_writable(name, false);
+  if (fd < 0 && errno == ENOENT) return true;
+  if (fd < 0) {
+    report(name);
+    return false;
+  }
+  std::FILE* file = regular_file(fd, name);
+  return file != nullptr && close_file(file, name);
+}
+
+// What the C++ runtime does where it cannot even allocate the exception
+// that says memory ran out, and what gen does with one it can: gen throws
+// nothing else that reaches here. The files so far are complete, as each
+// line is pushed to the system when written.
+[[noreturn]] void out_of_memory() {
+  std::fputs("gen: memory exhausted\n", stderr);
+  std::_Exit(2);
 }
 
 std::string line(std::initializer_list<long long> values) {
@@ -260,36 +346,46 @@ int main() {
   // "File too large" and costs only the file it was for.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  std::set_terminate(out_of_memory);
   if (!open_standard_streams()) return 2;
-  Tape tape(std::cin.rdbuf());
-  std::cin.rdbuf(&tape);
-  for (int t = first_test; t <= last_test; ++t) {
-    // The input file exists, empty, while its values are awaited.
-    std::snprintf(in, sizeof in, ".%d.in", t);
-    std::FILE* file = create(in);
-    read_value(tape, n, t, "n");
-    read_value(tape, m, t, "m");
-    read_value(tape, a, t, "a");
-    read_value(tape, b, t, "b");
-    read_value(tape, c, t, "c");
-    read_value(tape, d, t, "d");
-    if (t == last_test) finish_reading(tape);
-    put(file, in, line({n, m}));
-    put(file, in, line({a, b, c, d}));
-    close_file(file, in);
+  try {
+    Tape tape(std::cin.rdbuf());
+    std::cin.rdbuf(&tape);
+    for (int t = first_test; t <= last_test; ++t) {
+      std::snprintf(in, sizeof in, ".%d.in", t);
+      std::snprintf(out, sizeof out, ".%d.out", t);
+      // Whatever ends the run, each pair of files is this run's, an earlier
+      // run's whole, or the test at hand with an empty answer or none.
+      const bool answer_free = empty_earlier(out);
+      // The input file exists, empty, while its values are awaited.
+      std::FILE* file = create(in);
+      read_value(tape, n, t, "n");
+      read_value(tape, m, t, "m");
+      read_value(tape, a, t, "a");
+      read_value(tape, b, t, "b");
+      read_value(tape, c, t, "c");
+      read_value(tape, d, t, "d");
+      if (t == last_test) finish_reading(tape);
+      put(file, in, line({n, m}));
+      put(file, in, line({a, b, c, d}));
+      close_file(file, in);
 
-    std::snprintf(out, sizeof out, ".%d.out", t);
-    file = create(out);
-    try {
-      // The start is counted from the low 32 bits of a and b.
-      put(file, out, std::to_string(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b))));
-    } catch (const NotEnoughMemory& e) {
-      // The answer file stays empty; the other tests go on.
-      std::fprintf(stderr, "gen: test %d: not enough memory to walk %lld rows\n", t,
-                   static_cast<long long>(e.rows));
-      file_failed = true;
+      // A name that could not be emptied is named once, not again here.
+      file = answer_free ? create(out) : nullptr;
+      try {
+        // The start is counted from the low 32 bits of a and b.
+        put(file, out,
+            std::to_string(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b))));
+      } catch (const NotEnoughMemory& e) {
+        // The answer file stays empty; the other tests go on.
+        std::fprintf(stderr, "gen: test %d: not enough memory to walk %lld rows\n", t,
+                     static_cast<long long>(e.rows));
+        file_failed = true;
+      }
+      close_file(file, out);
     }
-    close_file(file, out);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
   }
   return file_failed ? 2 : read_failed ? 1 : 0;
 }

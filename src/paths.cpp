@@ -10,16 +10,7 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-// No min and max macros: they would hide std::min and std::max.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "memory.h"
 
 long long n, m, a, b, c, d;
 
@@ -87,20 +78,6 @@ bool enters_all(std::int64_t x, std::int32_t y, std::int32_t last) {
   return inside(std::min(last, 0)) && inside(std::int64_t{std::max(y, 0)} + 1);
 }
 
-// The ceiling for one walk's rows; none where the system cannot tell.
-std::uint64_t physical_memory() {
-#ifdef _WIN32
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  if (GlobalMemoryStatusEx(&status)) return status.ullTotalPhys;
-#else
-  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && size > 0)
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
-#endif
-  return std::numeric_limits<std::uint64_t>::max();
-}
-
 // A Row, and one move of the stack above the odometer.
 constexpr std::uint64_t bytes_per_row = sizeof(Row) + sizeof(std::uint64_t);
 
@@ -127,7 +104,7 @@ std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
   if (c > row_end(last) || !enters_all(x, y, last) || c < leftmost(x, y, last)) return {};
 
   const std::int64_t count = walk_rows(y);
-  static const std::uint64_t memory = physical_memory();  // one system call, not one a count
+  static const std::uint64_t memory = memory_ceiling();  // asked once, not once a count
   if (static_cast<std::uint64_t>(count) > memory / bytes_per_row) throw NotEnoughMemory(count);
   std::vector<Row> rows(static_cast<std::size_t>(count));
   std::int64_t bound = c;

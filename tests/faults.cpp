@@ -5,12 +5,16 @@
 //   second_flush  the second flush of each input file drops that line and
 //                 reports an input/output error, as a disk failing mid-file
 //   memory=P,S    the system has P pages of S bytes; P = -1: it cannot tell
+// and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup and
+// DIR/sys/fs/cgroup/... in for the system's own; what DIR lacks is missing.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,4 +84,37 @@ extern "C" long sysconf(int name) {
     if (name == _SC_PAGE_SIZE) return size;
   }
   return asker(name);
+}
+
+// The files gen reads for its memory ceiling, from a stand-in folder.
+namespace {
+int open_from(const char* open_name, const char* path, int flags, va_list rest) {
+  const auto opener = real<int(const char*, int, ...)>(open_name);
+  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
+  const char* root = std::getenv("GEN_FAULT_FILES");
+  char stand_in[4096];
+  if (root != nullptr && (std::strcmp(path, "/proc/meminfo") == 0 ||
+                          std::strcmp(path, "/proc/self/cgroup") == 0 ||
+                          std::strncmp(path, "/sys/fs/cgroup/", 15) == 0)) {
+    std::snprintf(stand_in, sizeof stand_in, "%s%s", root, path);
+    path = stand_in;
+  }
+  return opener(path, flags, mode);
+}
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = open_from("open", path, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = open_from("open64", path, flags, rest);
+  va_end(rest);
+  return fd;
 }

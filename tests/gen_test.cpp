@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,11 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -87,6 +92,32 @@ Files model(const Params& tests) {
   return echo(tests, answers);
 }
 
+// What gen says of a walk of test 36 that does not fit.
+std::string refused(long long rows) {
+  return "gen: test 36: not enough memory to walk " + std::to_string(rows) + " rows\n";
+}
+
+// The same, where the walks that err names as not fitting are refused:
+// their answer files stay empty. Those walks are not counted here either,
+// as they may have no end.
+Files refusing(const Params& tests, const std::string& err) {
+  Params counted = tests;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    const std::string t = std::to_string(first_test + static_cast<int>(i));
+    if (err.find("test " + t + ": not enough memory") == std::string::npos) continue;
+    names.push_back("." + t);
+    counted[i] = first;
+  }
+  Files files = model(counted);
+  const Files own = echo(tests, std::vector<std::string>(tests.size()));
+  for (const std::string& t : names) {
+    files[t + ".in"] = own.at(t + ".in");
+    files[t + ".out"] = "";
+  }
+  return files;
+}
+
 std::string slurp(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -106,14 +137,21 @@ struct Result {
 // How gen is started, beyond its standard input.
 struct Child {
   unsigned closed = 0;  // standard streams closed: 1 input, 2 output, 4 error
-  // An empty /dev, in a mount namespace of gen's own; where that is not
-  // allowed, the child ends with status 125.
+  // An empty /dev, in a mount namespace of gen's own; where that cannot be
+  // made, the child ends with status 125 and the reason on standard error.
   bool empty_dev = false;
   bool dead_error_pipe = false;  // standard error a pipe whose reader has gone
   const char* fault = nullptr;   // GEN_FAULT, for tests/faults.cpp loaded into gen
   // The largest file gen may write (ulimit -f). Its standard error is then a
   // pipe, which no such limit applies to.
   rlim_t file_size = RLIM_INFINITY;
+  // GEN_FAULT_FILES: a folder that stands in for the files gen reads for its
+  // memory ceiling. gen reads them while an answer file is open, so it gets
+  // a descriptor more.
+  const char* stand_in = nullptr;
+  // The cgroup.procs file of a memory cgroup gen starts in, with no cap on
+  // its address space, or none.
+  const char* cgroup = nullptr;
 };
 
 // A child that writes `head`, then `fill` `count` times (for ever when count
@@ -167,7 +205,8 @@ class Gen : public testing::Test {
   // the standard streams (and a sanitizer's pipe): gen never holds two of its
   // files at once.
   pid_t start(int fd, const Child& child = {}) {
-    const rlim_t descriptors = 4 + sanitizer_descriptors();
+    const rlim_t descriptors =
+        4 + sanitizer_descriptors() + (child.stand_in != nullptr || child.cgroup != nullptr);
     const rlimit files{descriptors, descriptors}, size{child.file_size, child.file_size};
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     int heard[2] = {-1, -1};
@@ -188,20 +227,33 @@ class Gen : public testing::Test {
       for (int other = 3; other < 1024; ++other) close(other);
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
         if (child.closed & (1u << std_fd)) close(std_fd);
-      if (child.empty_dev && (unshare(CLONE_NEWNS) != 0 ||
-                              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                              mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
-        _exit(125);
+      if (child.empty_dev) {
+        const char* failed = unshare(CLONE_NEWNS) != 0 ? "unshare"
+                             : mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                                 ? "making / private"
+                             : mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0 ? "mounting /dev"
+                                                                                 : nullptr;
+        if (failed != nullptr) {
+          dprintf(2, "%s: %s", failed, strerror(errno));
+          _exit(125);
+        }
+      }
+      if (child.cgroup != nullptr) {
+        const int procs = open(child.cgroup, O_WRONLY | O_CLOEXEC);
+        if (procs < 0 || dprintf(procs, "%d\n", getpid()) < 0) _exit(124);
+        close(procs);
+      }
 #ifdef FAULTS_PATH
-      if (child.fault != nullptr) {
+      if (child.fault != nullptr) setenv("GEN_FAULT", child.fault, 1);
+      if (child.stand_in != nullptr) setenv("GEN_FAULT_FILES", child.stand_in, 1);
+      if (child.fault != nullptr || child.stand_in != nullptr) {
         setenv("LD_PRELOAD", FAULTS_PATH, 1);
-        setenv("GEN_FAULT", child.fault, 1);
         // A sanitized gen otherwise refuses to start behind a preloaded library.
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
       }
 #endif
       signal(SIGPIPE, SIG_DFL);
-      limit_address_space(128ULL << 20);
+      if (child.cgroup == nullptr) limit_address_space(128ULL << 20);
       setrlimit(RLIMIT_NOFILE, &files);
       setrlimit(RLIMIT_FSIZE, &size);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
@@ -250,7 +302,7 @@ class Gen : public testing::Test {
     return run_from(root / "stdin", child);
   }
 
-  // What the work directory holds: file contents, links and directories.
+  // What the work directory holds: file contents, links, directories and FIFOs.
   Files files() const {
     Files seen;
     for (const auto& entry : fs::directory_iterator(work)) {
@@ -259,6 +311,8 @@ class Gen : public testing::Test {
         seen[name] = "-> " + fs::read_symlink(entry.path()).string();
       else if (entry.is_directory())
         seen[name] = "<directory>";
+      else if (entry.is_fifo())
+        seen[name] = "<fifo>";
       else
         seen[name] = slurp(entry.path());
     }
@@ -327,12 +381,12 @@ TEST_F(Gen, NamesAWalkThatDoesNotFit) {
   for (const char* d : {"2147483647", "100000000"}) {
     const std::string first = std::string("1000 0 1 1 1 ") + d + "\n";
     const Result r = run(first + after_first);
+    const std::string err = refused(std::stoll(d));
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "gen: test 36: not enough memory to walk " + std::string(d) + " rows\n");
-    Files expected = model(example);
-    expected[".36.in"] = std::string("1000 0\n1 1 1 ") + d + "\n";
-    expected[".36.out"] = "";
-    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(r.err, err);
+    Params tests = example;
+    tests[0] = {1000, 0, 1, 1, 1, std::stoll(d)};
+    EXPECT_EQ(files(), refusing(tests, err));
   }
 }
 
@@ -567,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(ClosedStreams, Reads,
 // any file, since a data file would take the closed stream's number.
 TEST_F(Gen, StopsWhenAClosedStreamCannotBeFilled) {
   const Result r = run(thirty, Child{1, true});
-  if (r.status == 125) GTEST_SKIP() << "no mount namespace here (needs root)";
+  if (r.status == 125) GTEST_SKIP() << "no empty /dev of gen's own here: " << r.err;
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "gen: /dev/null: No such file or directory\n");
   EXPECT_EQ(r.out, "");
@@ -623,48 +677,111 @@ TEST_F(Gen, KeepsLittleOfALongNumber) {
   EXPECT_EQ(files(), model(five({1, 5, 1, 1, 1, max64})));
 }
 
+// What stands in the way of one file.
+enum class Obstacle { directory, link, fifo, fifo_with_reader, terminal };
+
 struct Blocked {
   const char* name;
-  const char* file;  // made a directory, or a link to a full device
-  bool directory;
+  const char* file;
+  Obstacle obstacle;
   std::string err;
+  const char* target = nullptr;  // where a link points
 };
 
 void PrintTo(const Blocked& k, std::ostream* os) { *os << k.name; }
 
 class Writes : public Gen, public testing::WithParamInterface<Blocked> {};
 
-// A file that cannot be written is named with the system's reason; every
-// other file is written as usual, and the exit status is 2.
+// A file that cannot be written is named with the system's reason, and a
+// name held by anything but a regular file (a FIFO, a terminal, a device,
+// or a link to one) is refused without writing to it and without waiting
+// for a FIFO's reader. Every other file is written as usual, and the exit
+// status is 2.
 TEST_P(Writes, ReportTheFileAndGoOn) {
   const Blocked& k = GetParam();
   Files expected = model(example);
-  if (k.directory) {
-    fs::create_directory(work / k.file);
-    expected[k.file] = "<directory>";
-  } else {
-    fs::create_symlink("/dev/full", work / k.file);
-    expected[k.file] = "-> /dev/full";
+  const fs::path path = work / k.file;
+  int reader = -1;  // the reading end of a FIFO or a terminal at the name
+  switch (k.obstacle) {
+    case Obstacle::directory:
+      fs::create_directory(path);
+      expected[k.file] = "<directory>";
+      break;
+    case Obstacle::link:
+      fs::create_symlink(k.target, path);
+      expected[k.file] = std::string("-> ") + k.target;
+      break;
+    case Obstacle::fifo:
+    case Obstacle::fifo_with_reader:
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      if (k.obstacle == Obstacle::fifo_with_reader)
+        reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      expected[k.file] = "<fifo>";
+      break;
+    case Obstacle::terminal: {
+      reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (reader < 0 || grantpt(reader) != 0 || unlockpt(reader) != 0 || ptsname(reader) == nullptr)
+        GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
+      const std::string terminal = ptsname(reader);
+      fs::create_symlink(terminal, path);
+      expected[k.file] = "-> " + terminal;
+      break;
+    }
   }
   const Result r = run(thirty);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, k.err);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(files(), expected);
+  if (reader >= 0) {
+    char got[64];
+    const int flags = fcntl(reader, F_GETFL);
+    fcntl(reader, F_SETFL, flags | O_NONBLOCK);
+    EXPECT_LE(read(reader, got, sizeof got), 0) << "gen wrote to it";
+    close(reader);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Writes,
-                         testing::Values(Blocked{"InputFileIsDirectory", ".36.in", true,
-                                                 "gen: .36.in: Is a directory\n"},
-                                         Blocked{"AnswerFileIsDirectory", ".39.out", true,
-                                                 "gen: .39.out: Is a directory\n"},
-                                         Blocked{"InputFileOnFullDisk", ".37.in", false,
-                                                 "gen: .37.in: No space left on device\n"},
-                                         Blocked{"AnswerFileOnFullDisk", ".38.out", false,
-                                                 "gen: .38.out: No space left on device\n"},
-                                         Blocked{"LastAnswerOnFullDisk", ".40.out", false,
-                                                 "gen: .40.out: No space left on device\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, Writes,
+    testing::Values(
+        Blocked{"InputFileIsDirectory", ".36.in", Obstacle::directory,
+                "gen: .36.in: Is a directory\n"},
+        Blocked{"AnswerFileIsDirectory", ".39.out", Obstacle::directory,
+                "gen: .39.out: Is a directory\n"},
+        // With no reader, opening a FIFO for writing would wait for one.
+        Blocked{"InputFileIsFifo", ".36.in", Obstacle::fifo,
+                "gen: .36.in: No such device or address\n"},
+        Blocked{"AnswerFileIsFifoWithReader", ".37.out", Obstacle::fifo_with_reader,
+                "gen: .37.out: not a regular file\n"},
+        Blocked{"InputFileIsDevice", ".37.in", Obstacle::link, "gen: .37.in: not a regular file\n",
+                "/dev/full"},
+        Blocked{"AnswerFileIsNullDevice", ".38.out", Obstacle::link,
+                "gen: .38.out: not a regular file\n", "/dev/null"},
+        Blocked{"LastAnswerIsDevice", ".40.out", Obstacle::link,
+                "gen: .40.out: not a regular file\n", "/dev/full"},
+        Blocked{"AnswerFileIsTerminal", ".36.out", Obstacle::terminal,
+                "gen: .36.out: not a regular file\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A link to a regular file is written through, as a shell's > writes it,
+// and stays a link; one whose file is missing has it created.
+TEST_F(Gen, WritesThroughLinksToFiles) {
+  const fs::path elsewhere = root / "elsewhere";
+  fs::create_directory(elsewhere);
+  spill(elsewhere / "old", std::string(100, 'x'));
+  fs::create_symlink(elsewhere / "old", work / ".36.in");
+  fs::create_symlink(elsewhere / "new", work / ".37.out");
+  const Result r = run(thirty);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Files expected = model(example);
+  EXPECT_EQ(slurp(elsewhere / "old"), expected[".36.in"]);
+  EXPECT_EQ(slurp(elsewhere / "new"), expected[".37.out"]);
+  expected[".36.in"] = "-> " + (elsewhere / "old").string();
+  expected[".37.out"] = "-> " + (elsewhere / "new").string();
+  EXPECT_EQ(files(), expected);
+}
 
 TEST_F(Gen, FileFailureOutranksReadFailure) {
   fs::create_directory(work / ".36.in");
@@ -751,42 +868,119 @@ TEST_F(Gen, ReportsAWriteFailingAtTheSecondLine) {
   EXPECT_EQ(files(), expected);
 }
 
+// /proc/meminfo, with this much memory available.
+std::string meminfo(long long kb) {
+  return "MemTotal:       99999999 kB\nMemFree:        99999999 kB\nMemAvailable:   " +
+         std::to_string(kb) + " kB\nBuffers:            1000 kB\n";
+}
+
+// A folder laid out from relative paths; "<directory>" makes a folder there.
+void lay_out(const fs::path& root, const Files& files) {
+  for (const auto& [name, text] : files) {
+    fs::create_directories((root / name).parent_path());
+    if (text == "<directory>")
+      fs::create_directories(root / name);
+    else
+      spill(root / name, text);
+  }
+}
+
 struct Ceiling {
   const char* name;
-  const char* memory;  // GEN_FAULT: memory=PAGES,PAGE_SIZE
-  long long d;         // test 36 walks rows 1 to d of a grid two cells wide
-  std::string err;
+  Files stand_in;                // the files gen reads for its memory, as lay_out takes them
+  const char* memory = nullptr;  // GEN_FAULT=memory=PAGES,PAGE_SIZE for sysconf, or none
+  long long d = 0;               // test 36 walks rows 1 to d of a grid two cells wide
+  std::string err = "";
 };
 
 void PrintTo(const Ceiling& k, std::ostream* os) { *os << k.name; }
 
 class MemoryCeilings : public Gen, public testing::WithParamInterface<Ceiling> {};
 
-// A walk keeps 16 bytes a row, and may keep as many as the machine's memory
-// holds: 5 pages of 64 bytes hold 20 rows. Where the system cannot tell its
-// memory, every walk is tried.
+// A walk keeps 16 bytes a row, and may keep as many as the least of the
+// memory available and what each memory cgroup above gen leaves: 320 bytes
+// hold 20 rows. Files that cannot be read are passed over; where nothing
+// is known, every walk is tried.
 TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   const Ceiling& k = GetParam();
   Params tests = example;
   tests[0] = {2, 0, 1, 1, 1, k.d};
+  const fs::path stand_in = root / "stand-in";
+  fs::create_directory(stand_in);
+  lay_out(stand_in, k.stand_in);
   Child child;
   child.fault = k.memory;
+  child.stand_in = stand_in.c_str();
   const Result r = run(typed(tests), child);
-  Files expected = model(tests);
-  if (!k.err.empty()) expected[".36.out"] = "";
   EXPECT_EQ(r.status, k.err.empty() ? 0 : 2);
   EXPECT_EQ(r.err, k.err);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), refusing(tests, k.err));
 }
 
-INSTANTIATE_TEST_SUITE_P(Memory, MemoryCeilings,
-                         testing::Values(Ceiling{"FitsExactly", "memory=5,64", 20, ""},
-                                         Ceiling{
-                                             "OneRowOver", "memory=5,64", 21,
-                                             "gen: test 36: not enough memory to walk 21 rows\n"},
-                                         Ceiling{"Unknown", "memory=-1,4096", 21, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+
+// A memory cgroup of the unified hierarchy (v2), with 320 bytes to spare.
+const Files v2_group{{"proc/meminfo", meminfo(99999999)},
+                     {"proc/self/cgroup", "0::/job\n"},
+                     {"sys/fs/cgroup/job/memory.max", "400\n"},
+                     {"sys/fs/cgroup/job/memory.current", "80\n"}};
+
+Files with(Files files, const Files& changes) {
+  for (const auto& [name, text] : changes) files[name] = text;
+  return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, MemoryCeilings,
+    testing::Values(
+        // 1 kB available holds 64 rows.
+        Ceiling{"Available", {{"proc/meminfo", meminfo(1)}}, nullptr, 65, refused(65)},
+        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(1)}}, nullptr, 21},
+        Ceiling{"GroupFitsExactly", v2_group, nullptr, 20},
+        Ceiling{"GroupOneRowOver", v2_group, nullptr, 21, refused(21)},
+        Ceiling{"GroupWithoutLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.max", "max\n"}}),
+                nullptr, 21},
+        // The least room of the groups above wins, at whatever depth.
+        Ceiling{"NestedGroup",
+                with(v2_group, {{"proc/self/cgroup", "0::/job/step\n"},
+                                {"sys/fs/cgroup/job/step/memory.max", "max\n"},
+                                {"sys/fs/cgroup/job/step/memory.current", "80\n"}}),
+                nullptr, 21, refused(21)},
+        // A group that already uses more than its limit leaves nothing, for
+        // any walk: tests 37 and 38 walk 5 rows each.
+        Ceiling{"GroupOverItsLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.current", "500\n"}}),
+                nullptr, 2,
+                refused(2) + "gen: test 37: not enough memory to walk 5 rows\n" +
+                    "gen: test 38: not enough memory to walk 5 rows\n"},
+        // v1, among other controllers; the usage files and the limit in bytes.
+        Ceiling{"GroupV1",
+                {{"proc/meminfo", meminfo(99999999)},
+                 {"proc/self/cgroup", "5:cpu,cpuacct:/\n4:blkio,memory:/job\n0::/\n"},
+                 {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "400\n"},
+                 {"sys/fs/cgroup/memory/job/memory.usage_in_bytes", "80\n"}},
+                nullptr, 21, refused(21)},
+        // In a container the process's group is the hierarchy's root, under
+        // whatever name /proc/self/cgroup gives it.
+        Ceiling{"Container",
+                {{"proc/meminfo", meminfo(99999999)},
+                 {"proc/self/cgroup", "0::/\n"},
+                 {"sys/fs/cgroup/memory.max", "400\n"},
+                 {"sys/fs/cgroup/memory.current", "80\n"}},
+                nullptr, 21, refused(21)},
+        Ceiling{"ContainerV1",
+                {{"proc/meminfo", meminfo(99999999)},
+                 {"proc/self/cgroup", "4:memory:/docker/0123abcd\n"},
+                 {"sys/fs/cgroup/memory/memory.limit_in_bytes", "400\n"},
+                 {"sys/fs/cgroup/memory/memory.usage_in_bytes", "80\n"}},
+                nullptr, 21, refused(21)},
+        Ceiling{"UnreadableLimit",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.max", "<directory>"}}), nullptr, 21},
+        // Without MemAvailable, the physical memory: 5 pages of 64 bytes.
+        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=5,64", 20},
+        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=5,64", 21, refused(21)},
+        Ceiling{"NothingKnown", {}, "memory=-1,4096", 21},
+        Ceiling{"NoPages", {}, "memory=0,4096", 21}),
+    [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 struct Undelivered {
