@@ -149,9 +149,9 @@ struct Child {
   // memory ceiling. gen reads them while an answer file is open, so it gets
   // a descriptor more.
   const char* stand_in = nullptr;
-  // The cgroup.procs file of a memory cgroup gen starts in, with no cap on
-  // its address space, or none.
+  // The cgroup.procs file of a memory cgroup gen starts in, or none.
   const char* cgroup = nullptr;
+  rlim_t address_space = 128 << 20;  // where the build allows a cap; 0: none
 };
 
 // A child that writes `head`, then `fill` `count` times (for ever when count
@@ -201,7 +201,7 @@ class Gen : public testing::Test {
 
   // Starts gen in the work directory with standard input from fd, as a shell
   // starts it (SIGPIPE as the system sets it), in 128 MB of address space
-  // where the build allows a cap, and with room for one open file besides
+  // (unless told otherwise) where the build allows a cap, and with room for one open file besides
   // the standard streams (and a sanitizer's pipe): gen never holds two of its
   // files at once.
   pid_t start(int fd, const Child& child = {}) {
@@ -253,7 +253,7 @@ class Gen : public testing::Test {
       }
 #endif
       signal(SIGPIPE, SIG_DFL);
-      if (child.cgroup == nullptr) limit_address_space(128ULL << 20);
+      if (child.address_space != 0) limit_address_space(child.address_space);
       setrlimit(RLIMIT_NOFILE, &files);
       setrlimit(RLIMIT_FSIZE, &size);
       execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
@@ -388,6 +388,109 @@ TEST_F(Gen, NamesAWalkThatDoesNotFit) {
     tests[0] = {1000, 0, 1, 1, 1, std::stoll(d)};
     EXPECT_EQ(files(), refusing(tests, err));
   }
+}
+
+// 2^31 paths: the answer file holds their count's signed 32-bit value.
+TEST_F(Gen, WritesACountOf2To31AsNegative) {
+  Params tests = example;
+  tests[0] = {1073741825, 0, 1, 1, 1073741824, 2};
+  const Result r = run(typed(tests));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), echo(tests, {"-2147483648", "10", "8", "0", "0"}));
+}
+
+// From the smallest address space that gen starts in up to 16 MB, memory
+// that runs out ends the run with a message and status 2, never an abort.
+TEST_F(Gen, NeverAbortsWhenMemoryRunsOut) {
+  if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
+  int started = 0;
+  for (rlim_t kb = 1024; kb <= 16384; kb += 8) {
+    for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+    Child child;
+    child.address_space = kb << 10;
+    const Result r = run(thirty, child);
+    if (r.status == 127) continue;  // the loader could not map gen and its libraries
+    ++started;
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "") << kb << " KB";
+      EXPECT_EQ(files(), model(example)) << kb << " KB";
+      continue;
+    }
+    ASSERT_EQ(r.status, 2) << kb << " KB: " << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.starts_with("gen: ")) << kb << " KB: " << line;
+    EXPECT_TRUE(r.err.ends_with("\n")) << kb << " KB: " << r.err;
+  }
+  EXPECT_GT(started, 0);
+}
+
+// A memory cgroup of gen's own, made where the suite runs as root and the
+// system lets it, and removed after.
+class MemoryGroup {
+ public:
+  MemoryGroup(const std::string& name, const std::string& limit) {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string base, limit_file;
+    for (std::string line; std::getline(groups, line);) {
+      const auto first = line.find(':'), second = line.find(':', first + 1);
+      if (second == std::string::npos) continue;
+      const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+      if (controllers.find(",memory,") != std::string::npos) {
+        base = "/sys/fs/cgroup/memory" + line.substr(second + 1);
+        limit_file = "memory.limit_in_bytes";
+      } else if (controllers == ",," && base.empty()) {
+        base = "/sys/fs/cgroup" + line.substr(second + 1);
+        limit_file = "memory.max";
+      }
+    }
+    if (geteuid() != 0) {
+      why = "needs root";
+      return;
+    }
+    if (base.empty()) {
+      why = "/proc/self/cgroup names no memory cgroup";
+      return;
+    }
+    dir = fs::path(base) / name;
+    if (mkdir(dir.c_str(), 0755) != 0) {
+      why = "cannot make " + dir.string() + ": " + std::strerror(errno);
+      return;
+    }
+    made = true;
+    std::ofstream(dir / limit_file) << limit;
+    if (slurp(dir / limit_file).empty())
+      why = "cannot set " + (dir / limit_file).string();
+    else
+      procs = (dir / "cgroup.procs").string();
+  }
+  ~MemoryGroup() {
+    if (made) rmdir(dir.c_str());
+  }
+  std::string procs;  // empty where no group could be made, for `why`
+  std::string why;
+
+ private:
+  fs::path dir;
+  bool made = false;
+};
+
+// In a memory cgroup of 256 MB, as a container or a CI job may run it, a
+// walk of 20,000,001 rows (320 MB) is refused and the other tests go on;
+// walked, it would end by the kernel's OOM killer and cost every test.
+TEST_F(Gen, HeedsItsMemoryCgroup) {
+  const MemoryGroup group(root.filename().string(), "268435456");
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  Child child;
+  child.cgroup = group.procs.c_str();
+  child.address_space = 0;
+  Params tests = example;
+  tests[0] = {2, 0, 1, 1, 1, 20000001};
+  const Result r = run(typed(tests), child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, refused(20000001));
+  EXPECT_EQ(files(), refusing(tests, refused(20000001)));
 }
 
 struct Reading {
@@ -1033,6 +1136,59 @@ TEST_F(Gen, OverwritesItsFilesAndNothingElse) {
   expected.insert(others.begin(), others.end());
   EXPECT_EQ(files(), expected);
 }
+
+struct CutShort {
+  const char* name;
+  std::string sent;      // what gen is given before it is stopped
+  std::size_t at;        // the test in progress, from 0 for test 36
+  std::string progress;  // its input file once gen is where it is stopped
+};
+
+void PrintTo(const CutShort& k, std::ostream* os) { *os << k.name; }
+
+class CutShortRuns : public Gen, public testing::WithParamInterface<CutShort> {};
+
+// A run stopped by Ctrl-C over an earlier run's files leaves each pair of
+// files whole: this run's tests before the one in progress, that test with
+// an empty answer, and the earlier run's after it. No earlier answer stands
+// beside this run's input.
+TEST_P(CutShortRuns, LeaveNoMixedPair) {
+  const CutShort& k = GetParam();
+  const Params earlier = five({3, 9, 1, 1, 2, 3});
+  for (const auto& [name, text] : model(earlier)) spill(work / name, text);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = start(pipe_fds[0]);
+  close(pipe_fds[0]);
+  ASSERT_EQ(write(pipe_fds[1], k.sent.data(), k.sent.size()),
+            static_cast<ssize_t>(k.sent.size()));
+  const std::string t = "." + std::to_string(first_test + static_cast<int>(k.at));
+  for (int i = 0; i < 10000 && slurp(work / (t + ".in")) != k.progress; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kill(pid, SIGINT);
+  const Result r = finish(pid);
+  close(pipe_fds[1]);
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  Files expected = model(earlier);
+  const Files now = model(example);
+  for (std::size_t i = 0; i < k.at; ++i)
+    for (const char* kind : {".in", ".out"}) {
+      const std::string name = "." + std::to_string(first_test + static_cast<int>(i)) + kind;
+      expected[name] = now.at(name);
+    }
+  expected[t + ".in"] = k.progress;
+  expected[t + ".out"] = "";
+  EXPECT_EQ(files(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CutShortRuns,
+    testing::Values(
+        // While test 37's values are awaited.
+        CutShort{"AwaitingValues", "5 5 1 1 3 5\n", 1, ""},
+        // In test 38's count, which would outlast anyone.
+        CutShort{"MidCount", "5 5 1 1 3 5\n4 5 1 1 1 5\n7 0 6 1 6 40\n", 2, "7 0\n6 1 6 40\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // While gen waits for a test's values, that test's input file exists and is
 // empty, and the answer of the test before it is complete.
