@@ -113,10 +113,14 @@ echo "time and peak memory of gen (the whole run): long rows, far target rows"
 for grid in "10000000 0 1 1 9999999 2" "100000000 0 1 1 100000000 1" "7 0 9 -4 6 2147483647" \
   "5 0 1 -2147483648 1 2147483647" "6 0 0 0 1 2147483647" "4 7 3 -4294967301 2 2147483647" \
   "1000 0 1 1 2000 2147483647" "3 0 2 1 3 2147483646"; do
-  used=$(run_gen "$grid" | { /usr/bin/time -f "%e %M" "$build/gen" 2>&1 >/dev/null; } | tail -n 1)
-  read -r seconds kilobytes <<<"$used"
+  # /usr/bin/time counts seconds in steps of 10 ms: the time is taken apart.
+  run_gen "$grid" >input.txt
+  start=$(date +%s%N)
+  "$build/gen" <input.txt
+  ms=$((($(date +%s%N) - start) / 1000000))
+  kilobytes=$({ /usr/bin/time -f "%M" "$build/gen" <input.txt 2>&1 >/dev/null; } | tail -n 1)
   answer=$(cat .36.out)
   [ "$answer" = 1 ] && noun=path || noun=paths
-  printf '  n m a b c d = %s: %s %s, %s s, %.1f MB\n' "$grid" "$answer" "$noun" "$seconds" \
+  printf '  n m a b c d = %s: %s %s, %s ms, %.1f MB\n' "$grid" "$answer" "$noun" "$ms" \
     "$(awk -v kb="$kilobytes" 'BEGIN { print kb * 1024 / 1e6 }')"
 done

@@ -228,11 +228,14 @@ class Gen : public testing::Test {
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
         if (child.closed & (1u << std_fd)) close(std_fd);
       if (child.empty_dev) {
-        const char* failed = unshare(CLONE_NEWNS) != 0 ? "unshare"
-                             : mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                                 ? "making / private"
-                             : mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0 ? "mounting /dev"
-                                                                                 : nullptr;
+        const char* failed = nullptr;
+        if (unshare(CLONE_NEWNS) != 0)
+          failed = "unshare";
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+          failed = errno == EINVAL ? "making / private (/ is no mount point, as in a chroot)"
+                                   : "making / private";
+        else if (mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
+          failed = "mounting /dev";
         if (failed != nullptr) {
           dprintf(2, "%s: %s", failed, strerror(errno));
           _exit(125);
