@@ -403,8 +403,11 @@ TEST_F(Gen, WritesACountOf2To31AsNegative) {
   EXPECT_EQ(files(), echo(tests, {"-2147483648", "10", "8", "0", "0"}));
 }
 
-// From the smallest address space that gen starts in up to 16 MB, memory
+// In every address space from 1 MB to 16 MB that gen starts in, memory
 // that runs out ends the run with a message and status 2, never an abort.
+// Where gen does not start, the loader fails with status 127; a sanitizer's
+// runtime may also fail, or die of a signal, before gen's own code runs,
+// leaving no file and no line of gen's.
 TEST_F(Gen, NeverAbortsWhenMemoryRunsOut) {
   if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
   int started = 0;
@@ -413,7 +416,8 @@ TEST_F(Gen, NeverAbortsWhenMemoryRunsOut) {
     Child child;
     child.address_space = kb << 10;
     const Result r = run(thirty, child);
-    if (r.status == 127) continue;  // the loader could not map gen and its libraries
+    if (r.status == 127) continue;  // gen's own statuses are 0, 1 and 2
+    if (sanitizer_descriptors() > 0 && files().empty() && !r.err.starts_with("gen: ")) continue;
     ++started;
     if (r.status == 0) {
       EXPECT_EQ(r.err, "") << kb << " KB";
