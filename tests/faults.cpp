@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -93,9 +93,9 @@ int open_from(const char* open_name, const char* path, int flags, va_list rest) 
   const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
   const char* root = std::getenv("GEN_FAULT_FILES");
   char stand_in[4096];
-  if (root != nullptr && (std::strcmp(path, "/proc/meminfo") == 0 ||
-                          std::strcmp(path, "/proc/self/cgroup") == 0 ||
-                          std::strncmp(path, "/sys/fs/cgroup/", 15) == 0)) {
+  if (root != nullptr &&
+      (std::strcmp(path, "/proc/meminfo") == 0 || std::strcmp(path, "/proc/self/cgroup") == 0 ||
+       std::strncmp(path, "/sys/fs/cgroup/", 15) == 0)) {
     std::snprintf(stand_in, sizeof stand_in, "%s%s", root, path);
     path = stand_in;
   }

@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -854,24 +854,23 @@ TEST_P(Writes, ReportTheFileAndGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Writes,
-    testing::Values(
-        Blocked{"InputFileIsDirectory", ".36.in", Obstacle::directory,
-                "gen: .36.in: Is a directory\n"},
-        Blocked{"AnswerFileIsDirectory", ".39.out", Obstacle::directory,
-                "gen: .39.out: Is a directory\n"},
-        // With no reader, opening a FIFO for writing would wait for one.
-        Blocked{"InputFileIsFifo", ".36.in", Obstacle::fifo,
-                "gen: .36.in: No such device or address\n"},
-        Blocked{"AnswerFileIsFifoWithReader", ".37.out", Obstacle::fifo_with_reader,
-                "gen: .37.out: not a regular file\n"},
-        Blocked{"InputFileIsDevice", ".37.in", Obstacle::link, "gen: .37.in: not a regular file\n",
-                "/dev/full"},
-        Blocked{"AnswerFileIsNullDevice", ".38.out", Obstacle::link,
-                "gen: .38.out: not a regular file\n", "/dev/null"},
-        Blocked{"LastAnswerIsDevice", ".40.out", Obstacle::link,
-                "gen: .40.out: not a regular file\n", "/dev/full"},
-        Blocked{"AnswerFileIsTerminal", ".36.out", Obstacle::terminal,
-                "gen: .36.out: not a regular file\n"}),
+    testing::Values(Blocked{"InputFileIsDirectory", ".36.in", Obstacle::directory,
+                            "gen: .36.in: Is a directory\n"},
+                    Blocked{"AnswerFileIsDirectory", ".39.out", Obstacle::directory,
+                            "gen: .39.out: Is a directory\n"},
+                    // With no reader, opening a FIFO for writing would wait for one.
+                    Blocked{"InputFileIsFifo", ".36.in", Obstacle::fifo,
+                            "gen: .36.in: No such device or address\n"},
+                    Blocked{"AnswerFileIsFifoWithReader", ".37.out", Obstacle::fifo_with_reader,
+                            "gen: .37.out: not a regular file\n"},
+                    Blocked{"InputFileIsDevice", ".37.in", Obstacle::link,
+                            "gen: .37.in: not a regular file\n", "/dev/full"},
+                    Blocked{"AnswerFileIsNullDevice", ".38.out", Obstacle::link,
+                            "gen: .38.out: not a regular file\n", "/dev/null"},
+                    Blocked{"LastAnswerIsDevice", ".40.out", Obstacle::link,
+                            "gen: .40.out: not a regular file\n", "/dev/full"},
+                    Blocked{"AnswerFileIsTerminal", ".36.out", Obstacle::terminal,
+                            "gen: .36.out: not a regular file\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A link to a regular file is written through, as a shell's > writes it,
@@ -1028,12 +1027,17 @@ TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   EXPECT_EQ(files(), refusing(tests, k.err));
 }
 
+// A memory cgroup with 320 bytes to spare: /proc/self/cgroup holds `lines`,
+// and the group's folder `dir` its limit and use, in the hierarchy's names.
+Files group(const std::string& lines, const std::string& dir, bool v1 = false) {
+  return {{"proc/meminfo", meminfo(99999999)},
+          {"proc/self/cgroup", lines},
+          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), "400\n"},
+          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "80\n"}};
+}
 
-// A memory cgroup of the unified hierarchy (v2), with 320 bytes to spare.
-const Files v2_group{{"proc/meminfo", meminfo(99999999)},
-                     {"proc/self/cgroup", "0::/job\n"},
-                     {"sys/fs/cgroup/job/memory.max", "400\n"},
-                     {"sys/fs/cgroup/job/memory.current", "80\n"}};
+// One of the unified hierarchy (v2).
+const Files v2_group = group("0::/job\n", "sys/fs/cgroup/job");
 
 Files with(Files files, const Files& changes) {
   for (const auto& [name, text] : changes) files[name] = text;
@@ -1058,30 +1062,19 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr, 21, refused(21)},
         // A group that already uses more than its limit leaves nothing, for
         // any walk: tests 37 and 38 walk 5 rows each.
-        Ceiling{"GroupOverItsLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.current", "500\n"}}),
-                nullptr, 2,
+        Ceiling{"GroupOverItsLimit",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", "500\n"}}), nullptr, 2,
                 refused(2) + "gen: test 37: not enough memory to walk 5 rows\n" +
                     "gen: test 38: not enough memory to walk 5 rows\n"},
         // v1, among other controllers; the usage files and the limit in bytes.
-        Ceiling{"GroupV1",
-                {{"proc/meminfo", meminfo(99999999)},
-                 {"proc/self/cgroup", "5:cpu,cpuacct:/\n4:blkio,memory:/job\n0::/\n"},
-                 {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "400\n"},
-                 {"sys/fs/cgroup/memory/job/memory.usage_in_bytes", "80\n"}},
-                nullptr, 21, refused(21)},
+        Ceiling{
+            "GroupV1",
+            group("5:cpu,cpuacct:/\n4:blkio,memory:/job\n0::/\n", "sys/fs/cgroup/memory/job", true),
+            nullptr, 21, refused(21)},
         // In a container the process's group is the hierarchy's root, under
         // whatever name /proc/self/cgroup gives it.
-        Ceiling{"Container",
-                {{"proc/meminfo", meminfo(99999999)},
-                 {"proc/self/cgroup", "0::/\n"},
-                 {"sys/fs/cgroup/memory.max", "400\n"},
-                 {"sys/fs/cgroup/memory.current", "80\n"}},
-                nullptr, 21, refused(21)},
-        Ceiling{"ContainerV1",
-                {{"proc/meminfo", meminfo(99999999)},
-                 {"proc/self/cgroup", "4:memory:/docker/0123abcd\n"},
-                 {"sys/fs/cgroup/memory/memory.limit_in_bytes", "400\n"},
-                 {"sys/fs/cgroup/memory/memory.usage_in_bytes", "80\n"}},
+        Ceiling{"Container", group("0::/\n", "sys/fs/cgroup"), nullptr, 21, refused(21)},
+        Ceiling{"ContainerV1", group("4:memory:/docker/0123abcd\n", "sys/fs/cgroup/memory", true),
                 nullptr, 21, refused(21)},
         Ceiling{"UnreadableLimit",
                 with(v2_group, {{"sys/fs/cgroup/job/memory.max", "<directory>"}}), nullptr, 21},
@@ -1167,8 +1160,7 @@ TEST_P(CutShortRuns, LeaveNoMixedPair) {
   ASSERT_EQ(pipe(pipe_fds), 0);
   const pid_t pid = start(pipe_fds[0]);
   close(pipe_fds[0]);
-  ASSERT_EQ(write(pipe_fds[1], k.sent.data(), k.sent.size()),
-            static_cast<ssize_t>(k.sent.size()));
+  ASSERT_EQ(write(pipe_fds[1], k.sent.data(), k.sent.size()), static_cast<ssize_t>(k.sent.size()));
   const std::string t = "." + std::to_string(first_test + static_cast<int>(k.at));
   for (int i = 0; i < 10000 && slurp(work / (t + ".in")) != k.progress; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1188,14 +1180,14 @@ TEST_P(CutShortRuns, LeaveNoMixedPair) {
   EXPECT_EQ(files(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, CutShortRuns,
-    testing::Values(
-        // While test 37's values are awaited.
-        CutShort{"AwaitingValues", "5 5 1 1 3 5\n", 1, ""},
-        // In test 38's count, which would outlast anyone.
-        CutShort{"MidCount", "5 5 1 1 3 5\n4 5 1 1 1 5\n7 0 6 1 6 40\n", 2, "7 0\n6 1 6 40\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, CutShortRuns,
+                         testing::Values(
+                             // While test 37's values are awaited.
+                             CutShort{"AwaitingValues", "5 5 1 1 3 5\n", 1, ""},
+                             // In test 38's count, which would outlast anyone.
+                             CutShort{"MidCount", "5 5 1 1 3 5\n4 5 1 1 1 5\n7 0 6 1 6 40\n", 2,
+                                      "7 0\n6 1 6 40\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // While gen waits for a test's values, that test's input file exists and is
 // empty, and the answer of the test before it is complete.
