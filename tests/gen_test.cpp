@@ -430,6 +430,9 @@ TEST_F(Gen, NeverAbortsWhenMemoryRunsOut) {
       EXPECT_TRUE(line.starts_with("gen: ")) << kb << " KB: " << line;
     EXPECT_TRUE(r.err.ends_with("\n")) << kb << " KB: " << r.err;
   }
+  // Clang 19's UBSan runtime, for one, needs more than 16 MB to start.
+  if (started == 0 && sanitizer_descriptors() > 0)
+    GTEST_SKIP() << "the sanitizer's runtime does not start in 16 MB of address space";
   EXPECT_GT(started, 0);
 }
 
