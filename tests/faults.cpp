@@ -87,10 +87,15 @@ extern "C" long sysconf(int name) {
 }
 
 // The files gen reads for its memory ceiling, from a stand-in folder.
-namespace {
-int open_from(const char* open_name, const char* path, int flags, va_list rest) {
-  const auto opener = real<int(const char*, int, ...)>(open_name);
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
+extern "C" int open(const char* path, int flags, ...) {
+  static const auto opener = real<int(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, mode_t);
+    va_end(rest);
+  }
   const char* root = std::getenv("GEN_FAULT_FILES");
   char stand_in[4096];
   if (root != nullptr &&
@@ -101,20 +106,6 @@ int open_from(const char* open_name, const char* path, int flags, va_list rest) 
   }
   return opener(path, flags, mode);
 }
-}  // namespace
 
-extern "C" int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = open_from("open", path, flags, rest);
-  va_end(rest);
-  return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = open_from("open64", path, flags, rest);
-  va_end(rest);
-  return fd;
-}
+// The same function under the large-file name a build may call instead.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));

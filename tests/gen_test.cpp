@@ -305,6 +305,11 @@ class Gen : public testing::Test {
     return run_from(root / "stdin", child);
   }
 
+  // Empties the work directory, for a case that runs gen more than once.
+  void clear_work() const {
+    for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+  }
+
   // What the work directory holds: file contents, links, directories and FIFOs.
   Files files() const {
     Files seen;
@@ -381,15 +386,13 @@ TEST_F(Gen, AnswersFarTargetsOffTheirRowAtOnce) {
 // walk would run for ever, so these run only where the cap holds.
 TEST_F(Gen, NamesAWalkThatDoesNotFit) {
   if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
-  for (const char* d : {"2147483647", "100000000"}) {
-    const std::string first = std::string("1000 0 1 1 1 ") + d + "\n";
-    const Result r = run(first + after_first);
-    const std::string err = refused(std::stoll(d));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, err);
+  for (const long long d : {2147483647LL, 100000000LL}) {
     Params tests = example;
-    tests[0] = {1000, 0, 1, 1, 1, std::stoll(d)};
-    EXPECT_EQ(files(), refusing(tests, err));
+    tests[0] = {1000, 0, 1, 1, 1, d};
+    const Result r = run(typed(tests));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, refused(d));
+    EXPECT_EQ(files(), refusing(tests, refused(d)));
   }
 }
 
@@ -412,7 +415,7 @@ TEST_F(Gen, NeverAbortsWhenMemoryRunsOut) {
   if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
   int started = 0;
   for (rlim_t kb = 1024; kb <= 16384; kb += 8) {
-    for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+    clear_work();
     Child child;
     child.address_space = kb << 10;
     const Result r = run(thirty, child);
@@ -1105,7 +1108,7 @@ class DeadErrorPipe : public Gen, public testing::WithParamInterface<Undelivered
 TEST_P(DeadErrorPipe, CostsNothing) {
   const Undelivered& k = GetParam();
   const auto prepare = [&] {
-    for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
+    clear_work();
     if (k.folder != nullptr) fs::create_directory(work / k.folder);
   };
   prepare();
