@@ -1,0 +1,237 @@
+// Reading the thirty values from standard input, one character at a time as
+// the stream takes them, so that reading stays exactly what `std::cin >> v`
+// does, and naming the first that fails. A few instructions a character;
+// tests/gen_test.cpp runs the reading table on gen and on gen-plan.
+#include "reading.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <streambuf>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "paths.h"
+#include "test_numbers.h"
+
+namespace {
+
+const char* program = "gen";  // the name messages start with
+bool read_failed = false;
+bool input_closed = false;
+
+#ifdef _WIN32
+// The Windows runtime keeps descriptors 0 to 2 for the standard handles even
+// when the process was started without one, so no file can take their
+// numbers. A missing input handle shows as -2 (or -1, none at all), and
+// reading it fails with "Bad file descriptor".
+bool fill_standard_streams() {
+  input_closed = _get_osfhandle(0) < 0;
+  return true;
+}
+#else
+// A file opened while descriptor 0, 1 or 2 is closed would take its number:
+// messages would land at the top of .36.in, or gen would read its own input
+// file. So each closed one is filled from the null device first; a closed
+// standard input then reads as empty, and messages to a closed standard
+// error are dropped. False, named, when the null device cannot be opened.
+bool fill_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 0) input_closed = true;
+    // Descriptors below fd are open, so the lowest free one is fd itself.
+    if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
+      std::fprintf(stderr, "%s: /dev/null: %s\n", program, std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+#endif
+
+// Standard input, passed through one character at a time as it is read, so
+// that reading stays exactly what `std::cin >> v` does. It keeps the first
+// characters of the word at hand, which one read or several take, to quote
+// it when it is no integer.
+class Tape : public std::streambuf {
+ public:
+  static constexpr std::size_t kept = 40;
+
+  // Room for the word from the start: a read never allocates.
+  explicit Tape(std::streambuf* source) : source_(source) { word_.reserve(kept + 1); }
+
+  // A word begins with the next read.
+  void start() { word_.clear(); }
+
+  // The word runs past what is kept.
+  bool went_on() const { return word_.size() > kept; }
+
+  // Whether the word goes on past what the reads took: the character after
+  // it is neither white space nor the end of input. The read that stopped
+  // there has fetched that character, so this reads nothing. After the end
+  // of input it asks nothing, as at a terminal asking again would wait for
+  // more.
+  bool runs_on() const { return !ended_ && !ends_word(source_->sgetc()); }
+
+  // Takes the rest of the word, up to the next white space, the end of
+  // input or what is kept; only once no read will see it.
+  void finish_word() {
+    for (int_type ch = sgetc(); !ends_word(ch) && !went_on(); ch = snextc()) {
+    }
+  }
+
+  // The word, quoted: bytes outside printable ASCII as \xHH, `"` and `\`
+  // behind a `\`, and "..." after the quote where the word runs past
+  // `kept`. A word that opens as a byte order mark or as UTF-16 text says so.
+  std::string quote() const {
+    std::string text = "\"";
+    for (std::size_t i = 0; i < word_.size() && i < kept; ++i) {
+      const auto ch = static_cast<unsigned char>(word_[i]);
+      if (ch == '"' || ch == '\\') {
+        text += '\\';
+        text += static_cast<char>(ch);
+      } else if (ch < 0x20 || ch > 0x7e) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+        text += hex;
+      } else {
+        text += static_cast<char>(ch);
+      }
+    }
+    text += '"';
+    if (went_on()) text += "...";
+    if (word_.starts_with("\xEF\xBB\xBF"))
+      text += " (a UTF-8 byte order mark: save the file without it)";
+    else if (word_.starts_with("\xFF\xFE") || word_.starts_with("\xFE\xFF"))
+      text += " (UTF-16 text: save the file as ASCII or UTF-8)";
+    return text;
+  }
+
+ protected:
+  int_type underflow() override { return seen(source_->sgetc()); }
+  int_type uflow() override {
+    const int_type ch = seen(source_->sbumpc());
+    if (!traits_type::eq_int_type(ch, traits_type::eof()) && !went_on())
+      word_ += traits_type::to_char_type(ch);
+    return ch;
+  }
+
+ private:
+  static bool ends_word(int_type ch) {
+    return traits_type::eq_int_type(ch, traits_type::eof()) || std::isspace(ch);
+  }
+  int_type seen(int_type ch) {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) ended_ = true;
+    return ch;
+  }
+
+  std::streambuf* source_;
+  std::string word_;  // at most kept + 1 characters: one more says it went on
+  bool ended_ = false;
+};
+
+// A value whose word runs on past its integer, as "5.5", "0x5" or "10x" do:
+// the stream reads 5, 0 or 10 and leaves the rest to the next read. That is
+// a typo in this value, named once its word has ended.
+struct RunOn {
+  int test;
+  const char* name;
+};
+std::optional<RunOn> run_on;
+
+void refuse_run_on(Tape& tape) {
+  read_failed = true;
+  std::fprintf(stderr, "%s: test %d: %s: not an integer: %s\n", program, run_on->test, run_on->name,
+               tape.quote().c_str());
+}
+
+// Reads one parameter exactly as `std::cin >> v` does: after a failure the
+// stream stays failed and no later read changes its value. The first failure
+// is named on standard error: a value that is no integer, or ends the input,
+// or one whose word runs on.
+void read_one(Tape& tape, long long& v, int test, const char* name) {
+  std::cin >> std::ws;
+  const bool ended = std::cin.eof();
+  if (!run_on) tape.start();
+  std::cin >> v;
+  if (read_failed) return;
+  if (run_on) {
+    // This read took on where the word ran on. A failed one leaves the rest
+    // to the quote, as no later read will take it.
+    if (std::cin.fail())
+      tape.finish_word();
+    else if (tape.runs_on())
+      return;
+    refuse_run_on(tape);
+    return;
+  }
+  if (!std::cin.fail()) {
+    if (tape.runs_on()) run_on = RunOn{test, name};
+    return;
+  }
+  read_failed = true;
+  if (ended && input_closed) {
+    std::fprintf(stderr, "%s: standard input is closed\n", program);
+    return;
+  }
+  std::string why;
+  if (!ended) {
+    // A failed conversion leaves 0 for a non-number and the nearest limit
+    // for a value out of range.
+    tape.finish_word();
+    why = (v == 0 ? "not an integer: " : "out of range: ") + tape.quote();
+  } else if (std::ferror(stdin)) {
+    // std::cin reads through C's stdin while it is synchronised with C's
+    // streams, as it is by default, so stdin's error flag tells a failing
+    // read from the end of input. Turning that off (sync_with_stdio(false))
+    // would hide it.
+    why = std::string("standard input: ") + std::strerror(errno);
+  } else {
+    why = "input ended";
+  }
+  std::fprintf(stderr, "%s: test %d: %s: %s\n", program, test, name, why.c_str());
+}
+
+// After the last read, a word that ran on can take the rest of its word:
+// nothing reads after it.
+void finish_last(Tape& tape) {
+  if (!run_on || read_failed) return;
+  tape.finish_word();
+  refuse_run_on(tape);
+}
+
+std::optional<Tape> tape;
+
+}  // namespace
+
+bool open_standard_streams(const char* name) {
+  program = name;
+  return fill_standard_streams();
+}
+
+void start_reading(const char* name) {
+  program = name;
+  tape.emplace(std::cin.rdbuf());
+  std::cin.rdbuf(&*tape);
+}
+
+void read_test(int t) {
+  read_one(*tape, n, t, "n");
+  read_one(*tape, m, t, "m");
+  read_one(*tape, a, t, "a");
+  read_one(*tape, b, t, "b");
+  read_one(*tape, c, t, "c");
+  read_one(*tape, d, t, "d");
+  if (t == last_test) finish_last(*tape);
+}
+
+bool reading_failed() { return read_failed; }
