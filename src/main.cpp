@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files.h"
+#include "memory.h"
 #include "paths.h"
 #include "reading.h"
 #include "test_numbers.h"
@@ -60,6 +61,10 @@ int main() {
     for (int t = first_test; t <= last_test; ++t) {
       std::snprintf(in, sizeof in, ".%d.in", t);
       std::snprintf(out, sizeof out, ".%d.out", t);
+      // Asked for each test, as a limit may change between them, and while
+      // none of gen's files is open: a process short of descriptors would
+      // otherwise find no room to read it in and take it as no limit.
+      room = memory_ceiling();
       // Whatever ends the run, each pair of files is this run's, an earlier
       // run's whole, or the test at hand with an empty answer or none.
       const bool answer_free = empty_earlier(out);

@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "memory.h"
-
 long long n, m, a, b, c, d;
+std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
 
 namespace {
 
@@ -79,11 +78,19 @@ bool enters_all(std::int64_t x, std::int32_t y, std::int32_t last) {
 }
 
 // A Row, and one move of the stack above the odometer.
-constexpr std::uint64_t bytes_per_row = sizeof(Row) + sizeof(std::uint64_t);
+static_assert(bytes_per_row == sizeof(Row) + sizeof(std::uint64_t));
 
 // Rows y to d, both included.
-std::int64_t walk_rows(std::int32_t y) {
+std::int64_t rows_to_target(std::int32_t y) {
   return std::int64_t{static_cast<std::int32_t>(d)} - y + 1;
+}
+
+// Whether some path joins (x, y) and the target, in constant time.
+bool joined(std::int32_t x, std::int32_t y) {
+  // Rows past 2^31 - 1 wrap below zero instead: no row is a target beyond it.
+  if (y > d || d > top || x < 1 || x > row_end(y)) return false;
+  const auto last = static_cast<std::int32_t>(d);
+  return c <= row_end(last) && enters_all(x, y, last) && c >= leftmost(x, y, last);
 }
 
 // The rows from the start (x, y) to the target, or none when no path joins
@@ -98,17 +105,12 @@ std::int64_t walk_rows(std::int32_t y) {
 // right of the target row's leftmost position, no bound falls left of its
 // row's leftmost: both move by the row shift.
 std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
-  // Rows past 2^31 - 1 wrap below zero instead: no row is a target beyond it.
-  if (y > d || d > top || x < 1 || x > row_end(y)) return {};
-  const auto last = static_cast<std::int32_t>(d);
-  if (c > row_end(last) || !enters_all(x, y, last) || c < leftmost(x, y, last)) return {};
-
-  const std::int64_t count = walk_rows(y);
-  static const std::uint64_t memory = memory_ceiling();  // asked once, not once a count
-  if (static_cast<std::uint64_t>(count) > memory / bytes_per_row) throw NotEnoughMemory(count);
+  const std::int64_t count = walk_rows(x, y);
+  if (count == 0) return {};
+  if (!fits(count)) throw NotEnoughMemory(count);
   std::vector<Row> rows(static_cast<std::size_t>(count));
   std::int64_t bound = c;
-  std::int32_t row = last;
+  auto row = static_cast<std::int32_t>(d);
   rows.back().shift = row_shift(row);
   for (auto it = rows.rbegin() + 1; it != rows.rend(); ++it) {
     const std::int64_t below = bound;
@@ -257,6 +259,15 @@ std::int32_t walk(std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
+std::int64_t walk_rows(std::int32_t x, std::int32_t y) {
+  return joined(x, y) ? rows_to_target(y) : 0;
+}
+
+bool fits(std::int64_t rows) {
+  const auto bytes = static_cast<std::uint64_t>(rows);
+  return bytes < small_walk / bytes_per_row || bytes <= room / bytes_per_row;
+}
+
 // The target row is taken as the last. With d = 2^31 - 1 the literal rules
 // would step on past it into row -2^31; on grids narrow enough for that walk
 // to end it only meets dead ends, and on wider ones it has no end.
@@ -265,6 +276,6 @@ std::int32_t f(std::int32_t x, std::int32_t y) {
     return walk(x, y);
   } catch (const std::bad_alloc&) {
     // Only a walk that some path takes allocates.
-    throw NotEnoughMemory(walk_rows(y));
+    throw NotEnoughMemory(rows_to_target(y));
   }
 }

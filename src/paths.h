@@ -42,9 +42,26 @@ inline std::int64_t row_length(std::int32_t y) {
   return std::clamp(n, -(1LL << 32), 1LL << 32) - step(y, 1) % 2;
 }
 
-// What f throws when the walk's rows do not fit in memory: it keeps about 16
-// bytes for each row from the start to the target, and knows before it
-// starts how many that is.
+// The memory a walk may take, in bytes. The driver sets it from
+// memory_ceiling() before each count; until then there is no ceiling.
+extern std::uint64_t room;
+
+// A walk keeps this much for each row from the start to the target, and
+// knows before it starts how many rows that is.
+constexpr std::uint64_t bytes_per_row = 16;
+// A walk smaller than this is never refused on the ceiling alone: a ceiling
+// read at the edge of a cgroup must not cost the smallest tests.
+constexpr std::uint64_t small_walk = 1 << 20;
+
+// The rows the walk from (x, y) lays out, from y to d; 0 where no path joins
+// the start and the target, which f answers at once.
+std::int64_t walk_rows(std::int32_t x, std::int32_t y);
+
+// Whether a walk over `rows` rows may be laid out: it is small, or fits in
+// room.
+bool fits(std::int64_t rows);
+
+// What f throws when the walk's rows do not fit in memory.
 class NotEnoughMemory : public std::exception {
  public:
   explicit NotEnoughMemory(std::int64_t rows) : rows(rows) {}
