@@ -13,8 +13,14 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -30,6 +36,13 @@ void report(const char* name, const char* why) {
 void report(const char* name) { report(name, std::strerror(errno)); }
 
 #ifdef _WIN32
+// What stands at name, following links: -1 where it cannot be told (errno
+// says why), 0 nothing, 1 a regular file, 2 anything else.
+int what_is_at(const char* name) {
+  struct _stat info;
+  if (_stat(name, &info) != 0) return errno == ENOENT ? 0 : -1;
+  return (info.st_mode & _S_IFMT) == _S_IFREG ? 1 : 2;
+}
 int open_writable(const char* name, bool create) {
   return _open(name, _O_WRONLY | _O_TRUNC | _O_TEXT | (create ? _O_CREAT : 0),
                _S_IREAD | _S_IWRITE);
@@ -43,8 +56,13 @@ bool regular(int fd, bool& is) {
 void close_fd(int fd) { _close(fd); }
 std::FILE* stream(int fd) { return _fdopen(fd, "w"); }
 #else
-// Without waiting for a reader where a FIFO stands at the name, and without
-// making a terminal there gen's controlling one.
+int what_is_at(const char* name) {
+  struct stat info;
+  if (stat(name, &info) != 0) return errno == ENOENT ? 0 : -1;
+  return S_ISREG(info.st_mode) ? 1 : 2;
+}
+// Without waiting for a reader, nor making a terminal gen's controlling one,
+// should a FIFO or a terminal take the name after it was looked at.
 int open_writable(const char* name, bool create) {
   return open(name, O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
               0666);
@@ -63,11 +81,34 @@ std::FILE* stream(int fd) {
 }
 #endif
 
-// The file just opened at fd as a stream for text, where it is a regular
-// file (a link to one is written through). A FIFO, a terminal or a device
-// would take an answer where no test set keeps it: it is refused, named,
-// and nothing is written there.
-std::FILE* regular_file(int fd, const char* name) {
+// The file at name as a stream for text, opened only where a regular file
+// (or a link to one) or nothing stands there, and checked again once open.
+// Opening a device can do something of its own (a tape rewinds, a loop
+// device is made), and a FIFO, a socket or a terminal would take an answer
+// where no test set keeps it: each is refused, named, and left alone.
+// Without `create`, a missing name is no failure: `missing` says so.
+std::FILE* open_file(const char* name, bool create, bool& missing) {
+  missing = false;
+  const int at = what_is_at(name);
+  if (at == 0 && !create) {
+    missing = true;
+    return nullptr;
+  }
+  if (at < 0) {
+    report(name);
+    return nullptr;
+  }
+  if (at == 2) {
+    report(name, "not a regular file");
+    return nullptr;
+  }
+  const int fd = open_writable(name, create);
+  if (fd < 0) {
+    // Gone since it was looked at: nothing to empty.
+    missing = !create && errno == ENOENT;
+    if (!missing) report(name);
+    return nullptr;
+  }
   bool is = false;
   std::FILE* file = nullptr;
   if (!regular(fd, is))
@@ -82,23 +123,20 @@ std::FILE* regular_file(int fd, const char* name) {
 
 }  // namespace
 
-// The file, created or emptied, for writing.
 std::FILE* create(const char* name) {
-  const int fd = open_writable(name, true);
-  if (fd >= 0) return regular_file(fd, name);
-  report(name);
-  return nullptr;
+  bool missing = false;
+  return open_file(name, true, missing);
 }
 
-// Writes text and pushes it to the system. The first failure is reported
-// and drops the rest of that file; the other files go on.
-void put(std::FILE*& file, const char* name, const std::string& text) {
-  if (file == nullptr) return;
+bool put(std::FILE*& file, const char* name, const std::string& text) {
+  if (file == nullptr) return false;
   if (std::fputs(text.c_str(), file) < 0 || std::fflush(file) != 0) {
     report(name);
     std::fclose(file);
     file = nullptr;
+    return false;
   }
+  return true;
 }
 
 bool close_file(std::FILE*& file, const char* name) {
@@ -108,18 +146,47 @@ bool close_file(std::FILE*& file, const char* name) {
   return closed;
 }
 
-// Empties the answer an earlier run left at name, if any, so that a run cut
-// short never leaves it beside this run's input file. False, named, where
-// something stands there that cannot be emptied.
 bool empty_earlier(const char* name) {
-  const int fd = open_writable(name, false);
-  if (fd < 0 && errno == ENOENT) return true;
-  if (fd < 0) {
-    report(name);
-    return false;
-  }
-  std::FILE* file = regular_file(fd, name);
-  return file != nullptr && close_file(file, name);
+  bool missing = false;
+  std::FILE* file = open_file(name, false, missing);
+  return missing || (file != nullptr && close_file(file, name));
 }
+
+#ifdef _WIN32
+// A named mutex stands for the folder, named from its volume and file index,
+// which every path to the folder shares. The system drops it with the
+// process, however the run ends.
+bool hold_folder() {
+  const HANDLE dir = CreateFileA(".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return true;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(dir, &info) != 0;
+  CloseHandle(dir);
+  if (!known) return true;
+  char name[64];
+  std::snprintf(name, sizeof name, "Local\\gen-folder-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
+  const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  if (mutex == nullptr) return true;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return true;  // held until gen ends
+  CloseHandle(mutex);
+  return false;
+}
+#else
+// An exclusive lock on the folder itself: no lock file to leave behind, the
+// same folder by any path (a link, a bind mount) is the same lock, and the
+// system drops it with the process, however the run ends.
+bool hold_folder() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // held until gen ends
+  const bool taken = errno == EWOULDBLOCK;
+  close(fd);
+  return !taken;
+}
+#endif
 
 bool files_failed() { return file_failed; }

@@ -1,18 +1,21 @@
-// The ten files gen writes: opening, refusing what is no regular file,
-// emptying an earlier answer, writing a line at a time, closing. Each
-// failure is named on standard error with the system's reason, once.
+// The ten files gen writes and the folder they are in: holding the folder,
+// opening, refusing what is no regular file, emptying an earlier answer,
+// writing a line at a time, closing. Each failure is named on standard
+// error with the system's reason, once.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 // The file, created or emptied, for writing; nullptr, named, where it cannot
-// be opened or something other than a regular file stands at the name.
+// be opened or something other than a regular file stands at the name (that
+// is not opened at all).
 std::FILE* create(const char* name);
 
-// Writes text and pushes it to the system. The first failure is named and
-// closes the file (file becomes nullptr); nothing is written to a nullptr.
-void put(std::FILE*& file, const char* name, const std::string& text);
+// Writes text and pushes it to the system; false where it did not get there.
+// The first failure is named and closes the file (file becomes nullptr);
+// nothing is written to a nullptr.
+bool put(std::FILE*& file, const char* name, const std::string& text);
 
 // Closes the file, if open; false, named, where closing fails.
 bool close_file(std::FILE*& file, const char* name);
@@ -20,6 +23,11 @@ bool close_file(std::FILE*& file, const char* name);
 // Empties the answer an earlier run left at name, if any. False, named,
 // where something stands there that cannot be emptied.
 bool empty_earlier(const char* name);
+
+// Holds the working folder for the rest of the run, so that two runs never
+// write one folder's files at once; false where another gen holds it. Where
+// the folder cannot be held otherwise (a file system without locks), true.
+bool hold_folder();
 
 // Whether any file failed: exit status 2.
 bool files_failed();

@@ -43,7 +43,7 @@ std::string line(std::initializer_list<long long> values) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
 #ifdef SIGPIPE
   // A message to a pipe whose reader has gone is lost like one to a closed
   // stream; it must not end the run and cost the files still to come.
@@ -56,6 +56,14 @@ int main() {
 #endif
   std::set_terminate(out_of_memory);
   if (!open_standard_streams("gen")) return 2;
+  // `gen input.txt` would wait in silence for values from the terminal.
+  if (argc > 1)
+    std::fprintf(stderr, "gen: arguments are ignored: gen reads standard input (gen < %s)\n",
+                 argv[1]);
+  if (!hold_folder()) {
+    std::fputs("gen: another gen is writing in this folder\n", stderr);
+    return 2;
+  }
   try {
     start_reading("gen");
     for (int t = first_test; t <= last_test; ++t) {
@@ -63,20 +71,23 @@ int main() {
       std::snprintf(out, sizeof out, ".%d.out", t);
       // Asked for each test, as a limit may change between them, and while
       // none of gen's files is open: a process short of descriptors would
-      // otherwise find no room to read it in and take it as no limit.
+      // otherwise find none to read it with and take it as no limit.
       room = memory_ceiling();
-      // Whatever ends the run, each pair of files is this run's, an earlier
-      // run's whole, or the test at hand with an empty answer or none.
+      // Each pair of files stays one run's whole, whatever fails or ends the
+      // run: an input file is written only once its test's earlier answer
+      // is gone, and an answer only beside its own input file, in full.
       const bool answer_free = empty_earlier(out);
       // The input file exists, empty, while its values are awaited.
-      std::FILE* file = create(in);
+      std::FILE* file = answer_free ? create(in) : nullptr;
       read_test(t);
-      put(file, in, line({n, m}));
-      put(file, in, line({a, b, c, d}));
-      close_file(file, in);
+      // Both lines are made before the first is written, so that memory
+      // running out leaves no input file half written.
+      const std::string first = line({n, m}), second = line({a, b, c, d});
+      const bool written = put(file, in, first) && put(file, in, second);
+      if (!close_file(file, in) || !written) continue;
 
-      // A name that could not be emptied is named once, not again here.
-      file = answer_free ? create(out) : nullptr;
+      file = create(out);
+      if (file == nullptr) continue;
       try {
         // The start is counted from the low 32 bits of a and b.
         put(file, out,

@@ -5,6 +5,7 @@
 #include "memory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,14 +98,33 @@ std::uint64_t machine_memory() {
   return unknown;
 }
 
-// Where each hierarchy is mounted, and its files for the limit and the use.
+// Where each hierarchy is mounted, its files for the limit and the use, and
+// the line of memory.stat that counts the group's inactive file cache.
 struct Hierarchy {
   const char* root;
   const char* limit;
   const char* usage;
+  std::string_view inactive;
 };
-constexpr Hierarchy v2{"/sys/fs/cgroup", "memory.max", "memory.current"};
-constexpr Hierarchy v1{"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes"};
+constexpr Hierarchy v2{"/sys/fs/cgroup", "memory.max", "memory.current", "inactive_file"};
+constexpr Hierarchy v1{"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes",
+                       "total_inactive_file"};
+
+// The group's inactive file cache in bytes, from its memory.stat; 0 where
+// that cannot be read. The kernel drops this cache before it would end a
+// process for want of memory, so it is room, as container tools count it.
+std::uint64_t inactive_cache(const char* path, std::string_view name) {
+  char text[8192];
+  std::uint64_t bytes = 0;
+  if (read_text(path, text, sizeof text))
+    each_line(text, [&](std::string_view line) {
+      // "inactive_file 123456"
+      if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ' ') return;
+      const std::string_view figure = line.substr(name.size() + 1);
+      std::from_chars(figure.data(), figure.data() + figure.size(), bytes);
+    });
+  return bytes;
+}
 
 // The room left by the group at `group` (as /proc/self/cgroup names it) and
 // by each group above it, up to the hierarchy's root. In a container the
@@ -113,7 +133,11 @@ constexpr Hierarchy v1{"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory
 std::uint64_t room_in(const Hierarchy& h, std::string_view group) {
   char dir[4096];
   const std::string_view root = h.root;
-  if (root.size() + group.size() >= sizeof dir) return unknown;
+  // A path the system could not open: its levels that fit are read.
+  while (root.size() + group.size() >= sizeof dir) {
+    const std::size_t cut = group.rfind('/', sizeof dir - root.size() - 1);
+    group = group.substr(0, cut == group.npos ? 0 : cut);
+  }
   std::memcpy(dir, root.data(), root.size());
   std::memcpy(dir + root.size(), group.data(), group.size());
   std::string_view level(dir, root.size() + group.size());
@@ -127,6 +151,8 @@ std::uint64_t room_in(const Hierarchy& h, std::string_view group) {
     if (read_bytes(file, limit) && limit != unknown) {
       std::snprintf(file, sizeof file, "%.*s/%s", size, level.data(), h.usage);
       if (!read_bytes(file, usage)) usage = 0;
+      std::snprintf(file, sizeof file, "%.*s/memory.stat", size, level.data());
+      usage -= std::min(usage, inactive_cache(file, h.inactive));
       room = std::min(room, limit - std::min(usage, limit));
     }
     if (level.size() == root.size()) return room;

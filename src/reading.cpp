@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -72,6 +73,9 @@ class Tape : public std::streambuf {
   // A word begins with the next read.
   void start() { word_.clear(); }
 
+  // The line the next character is on, from 1.
+  int line() const { return line_; }
+
   // The word runs past what is kept.
   bool went_on() const { return word_.size() > kept; }
 
@@ -120,6 +124,7 @@ class Tape : public std::streambuf {
   int_type underflow() override { return seen(source_->sgetc()); }
   int_type uflow() override {
     const int_type ch = seen(source_->sbumpc());
+    if (traits_type::eq_int_type(ch, '\n')) ++line_;
     if (!traits_type::eq_int_type(ch, traits_type::eof()) && !went_on())
       word_ += traits_type::to_char_type(ch);
     return ch;
@@ -137,6 +142,7 @@ class Tape : public std::streambuf {
   std::streambuf* source_;
   std::string word_;  // at most kept + 1 characters: one more says it went on
   bool ended_ = false;
+  int line_ = 1;
 };
 
 // A value whose word runs on past its integer, as "5.5", "0x5" or "10x" do:
@@ -154,6 +160,38 @@ void refuse_run_on(Tape& tape) {
                tape.quote().c_str());
 }
 
+// How many values each line that holds any holds, in the order read: at
+// most one line for each of the thirty values.
+struct Line {
+  int number, values;
+};
+Line lines[6 * (last_test - first_test + 1)];
+int lines_used = 0;
+
+void count_value(int line) {
+  if (lines_used > 0 && lines[lines_used - 1].number == line)
+    ++lines[lines_used - 1].values;
+  else if (lines_used < static_cast<int>(std::size(lines)))
+    lines[lines_used++] = Line{line, 1};
+}
+
+// Where the values come one test to a line, a value left out shifts every
+// later one, and the input ends tests later than the gap: the line that
+// holds fewer, before the last, is named.
+std::string short_line() {
+  constexpr int per_test = 6;
+  int short_at = -1;
+  for (int i = 0; i < lines_used; ++i) {
+    if (lines[i].values == per_test) continue;
+    if (short_at >= 0 || lines[i].values > per_test) return "";
+    short_at = i;
+  }
+  if (short_at < 0 || short_at == lines_used - 1) return "";
+  const Line& line = lines[short_at];
+  return " (line " + std::to_string(line.number) + " holds " + std::to_string(line.values) +
+         (line.values == 1 ? " value" : " values") + ", the others 6)";
+}
+
 // Reads one parameter exactly as `std::cin >> v` does: after a failure the
 // stream stays failed and no later read changes its value. The first failure
 // is named on standard error: a value that is no integer, or ends the input,
@@ -161,6 +199,7 @@ void refuse_run_on(Tape& tape) {
 void read_one(Tape& tape, long long& v, int test, const char* name) {
   std::cin >> std::ws;
   const bool ended = std::cin.eof();
+  const int line = tape.line();
   if (!run_on) tape.start();
   std::cin >> v;
   if (read_failed) return;
@@ -174,6 +213,7 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
     refuse_run_on(tape);
     return;
   }
+  if (!std::cin.fail()) count_value(line);
   if (!std::cin.fail()) {
     if (tape.runs_on()) run_on = RunOn{test, name};
     return;
@@ -196,7 +236,7 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
     // would hide it.
     why = std::string("standard input: ") + std::strerror(errno);
   } else {
-    why = "input ended";
+    why = "input ended" + short_line();
   }
   std::fprintf(stderr, "%s: test %d: %s: %s\n", program, test, name, why.c_str());
 }

@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -146,12 +150,16 @@ struct Child {
   // pipe, which no such limit applies to.
   rlim_t file_size = RLIM_INFINITY;
   // GEN_FAULT_FILES: a folder that stands in for the files gen reads for its
-  // memory ceiling. gen reads them while an answer file is open, so it gets
-  // a descriptor more.
+  // memory ceiling.
   const char* stand_in = nullptr;
   // The cgroup.procs file of a memory cgroup gen starts in, or none.
   const char* cgroup = nullptr;
   rlim_t address_space = 128 << 20;  // where the build allows a cap; 0: none
+  // How many descriptors gen may have open (a sanitizer's pipe comes on
+  // top); 0: the standard streams, the folder's lock and one file.
+  rlim_t descriptors = 0;
+  const char* folder = nullptr;    // where gen runs, when not the work folder
+  const char* argument = nullptr;  // one command-line argument, or none
 };
 
 // A child that writes `head`, then `fill` `count` times (for ever when count
@@ -200,13 +208,14 @@ class Gen : public testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   // Starts gen in the work directory with standard input from fd, as a shell
-  // starts it (SIGPIPE as the system sets it), in 128 MB of address space
-  // (unless told otherwise) where the build allows a cap, and with room for one open file besides
-  // the standard streams (and a sanitizer's pipe): gen never holds two of its
-  // files at once.
+  // starts it (SIGPIPE as the system sets it, umask 022), in 128 MB of
+  // address space (unless told otherwise) where the build allows a cap, and
+  // with room for the folder's lock and one open file besides the standard
+  // streams (and a sanitizer's pipe): gen never holds two of its files at
+  // once, and reads its memory ceiling with none of them open.
   pid_t start(int fd, const Child& child = {}) {
     const rlim_t descriptors =
-        4 + sanitizer_descriptors() + (child.stand_in != nullptr || child.cgroup != nullptr);
+        (child.descriptors != 0 ? child.descriptors : 5) + sanitizer_descriptors();
     const rlimit files{descriptors, descriptors}, size{child.file_size, child.file_size};
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     int heard[2] = {-1, -1};
@@ -222,8 +231,9 @@ class Gen : public testing::Test {
       int e = child.dead_error_pipe ? dead[1] : heard[1];
       if (e < 0) e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
-          chdir(work.c_str()) != 0)
+          chdir(child.folder != nullptr ? child.folder : work.c_str()) != 0)
         _exit(126);
+      umask(022);
       for (int other = 3; other < 1024; ++other) close(other);
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
         if (child.closed & (1u << std_fd)) close(std_fd);
@@ -259,7 +269,7 @@ class Gen : public testing::Test {
       if (child.address_space != 0) limit_address_space(child.address_space);
       setrlimit(RLIMIT_NOFILE, &files);
       setrlimit(RLIMIT_FSIZE, &size);
-      execl(GEN_PATH, "gen", static_cast<char*>(nullptr));
+      execl(GEN_PATH, "gen", child.argument, static_cast<char*>(nullptr));
       _exit(127);
     }
     if (heard[1] >= 0) close(heard[1]);
@@ -321,6 +331,8 @@ class Gen : public testing::Test {
         seen[name] = "<directory>";
       else if (entry.is_fifo())
         seen[name] = "<fifo>";
+      else if (entry.is_socket())
+        seen[name] = "<socket>";
       else
         seen[name] = slurp(entry.path());
     }
@@ -794,7 +806,7 @@ TEST_F(Gen, KeepsLittleOfALongNumber) {
 }
 
 // What stands in the way of one file.
-enum class Obstacle { directory, link, fifo, fifo_with_reader, terminal };
+enum class Obstacle { directory, link, fifo, fifo_with_reader, socket, terminal };
 
 struct Blocked {
   const char* name;
@@ -808,15 +820,24 @@ void PrintTo(const Blocked& k, std::ostream* os) { *os << k.name; }
 
 class Writes : public Gen, public testing::WithParamInterface<Blocked> {};
 
+// The other file of a pair: .36.out for .36.in, and the other way round.
+std::string pair_of(const std::string& name) {
+  const std::string stem = name.substr(0, name.rfind('.'));
+  return name.ends_with(".in") ? stem + ".out" : stem + ".in";
+}
+
 // A file that cannot be written is named with the system's reason, and a
-// name held by anything but a regular file (a FIFO, a terminal, a device,
-// or a link to one) is refused without writing to it and without waiting
-// for a FIFO's reader. Every other file is written as usual, and the exit
-// status is 2.
+// name held by anything but a regular file (a FIFO, a socket, a terminal, a
+// device, or a link to one) is refused without opening it. The other file
+// of that pair is not written, so that no answer stands beside another
+// run's input; every other file is written as usual, and the exit status
+// is 2.
 TEST_P(Writes, ReportTheFileAndGoOn) {
   const Blocked& k = GetParam();
   Files expected = model(example);
+  expected.erase(pair_of(k.file));
   const fs::path path = work / k.file;
+  int opened = -1;  // an inotify watch for opens of a FIFO at the name
   int reader = -1;  // the reading end of a FIFO or a terminal at the name
   switch (k.obstacle) {
     case Obstacle::directory:
@@ -832,8 +853,21 @@ TEST_P(Writes, ReportTheFileAndGoOn) {
       ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
       if (k.obstacle == Obstacle::fifo_with_reader)
         reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      opened = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(inotify_add_watch(opened, path.c_str(), IN_OPEN), 0);
       expected[k.file] = "<fifo>";
       break;
+    case Obstacle::socket: {
+      const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+      ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+          << std::strerror(errno);
+      close(server);
+      expected[k.file] = "<socket>";
+      break;
+    }
     case Obstacle::terminal: {
       reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
       if (reader < 0 || grantpt(reader) != 0 || unlockpt(reader) != 0 || ptsname(reader) == nullptr)
@@ -856,17 +890,24 @@ TEST_P(Writes, ReportTheFileAndGoOn) {
     EXPECT_LE(read(reader, got, sizeof got), 0) << "gen wrote to it";
     close(reader);
   }
+  if (opened >= 0) {
+    char event[sizeof(inotify_event) + NAME_MAX + 1];
+    EXPECT_LT(read(opened, event, sizeof event), 0) << "gen opened it";
+    close(opened);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Writes,
     testing::Values(Blocked{"InputFileIsDirectory", ".36.in", Obstacle::directory,
-                            "gen: .36.in: Is a directory\n"},
+                            "gen: .36.in: not a regular file\n"},
                     Blocked{"AnswerFileIsDirectory", ".39.out", Obstacle::directory,
-                            "gen: .39.out: Is a directory\n"},
+                            "gen: .39.out: not a regular file\n"},
                     // With no reader, opening a FIFO for writing would wait for one.
                     Blocked{"InputFileIsFifo", ".36.in", Obstacle::fifo,
-                            "gen: .36.in: No such device or address\n"},
+                            "gen: .36.in: not a regular file\n"},
+                    Blocked{"InputFileIsSocket", ".38.in", Obstacle::socket,
+                            "gen: .38.in: not a regular file\n"},
                     Blocked{"AnswerFileIsFifoWithReader", ".37.out", Obstacle::fifo_with_reader,
                             "gen: .37.out: not a regular file\n"},
                     Blocked{"InputFileIsDevice", ".37.in", Obstacle::link,
@@ -902,9 +943,10 @@ TEST_F(Gen, FileFailureOutranksReadFailure) {
   fs::create_directory(work / ".36.in");
   const Result r = run("5 5 1 1 3 5\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "gen: .36.in: Is a directory\ngen: test 37: n: input ended\n");
+  EXPECT_EQ(r.err, "gen: .36.in: not a regular file\ngen: test 37: n: input ended\n");
   Files expected = model(five(first));
   expected[".36.in"] = "<directory>";
+  expected.erase(".36.out");
   EXPECT_EQ(files(), expected);
 }
 
@@ -930,14 +972,19 @@ void PrintTo(const Limited& k, std::ostream* os) { *os << k.name; }
 class FileSizeLimits : public Gen, public testing::WithParamInterface<Limited> {};
 
 // A write past the file-size limit fails like any other: it is named with
-// the system's reason, the file keeps what fitted, and the other files are
-// written as without the limit.
-TEST_P(FileSizeLimits, CostOnlyTheFilesTheyCut) {
+// the system's reason, and the file keeps what fitted. An input file cut
+// short costs its test's answer, which is then neither counted nor
+// written; the other files are written as without the limit.
+TEST_P(FileSizeLimits, CostOnlyTheTestsTheyCut) {
   const Limited& k = GetParam();
   Child child;
   child.file_size = k.bytes;
   const Result r = run(typed(k.tests), child);
   Files expected = model(k.tests);
+  for (int t = first_test; t <= last_test; ++t) {
+    const std::string in = "." + std::to_string(t) + ".in";
+    if (expected[in].size() > k.bytes) expected.erase(pair_of(in));
+  }
   for (auto& [name, text] : expected) text.resize(std::min<std::size_t>(text.size(), k.bytes));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, k.err);
@@ -947,7 +994,7 @@ TEST_P(FileSizeLimits, CostOnlyTheFilesTheyCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileSizeLimits,
-    testing::Values(Limited{"NoRoom", 0, example, each_file({"in", "out"}, "File too large")},
+    testing::Values(Limited{"NoRoom", 0, example, each_file({"in"}, "File too large")},
                     // Each input file's first line runs past 3 bytes; 178 just fits.
                     Limited{"ThreeBytes", 3, example, each_file({"in"}, "File too large")},
                     // Test 37's second line runs from byte 24 to 31.
@@ -959,14 +1006,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 #ifdef FAULTS_PATH
 // A close that fails, as on a network share that has gone away, is named:
-// the data was written, but the system did not confirm it.
+// the data was written, but the system did not confirm it. An input file
+// not confirmed costs its answer; an earlier answer whose emptying is not
+// confirmed keeps its earlier input file beside it, and nothing is counted.
 TEST_F(Gen, ReportsAFailingClose) {
   Child child;
   child.fault = "close";
-  const Result r = run(thirty, child);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, each_file({"in", "out"}, "Input/output error"));
-  EXPECT_EQ(files(), model(example));
+  const Result fresh = run(thirty, child);
+  EXPECT_EQ(fresh.status, 2);
+  EXPECT_EQ(fresh.err, each_file({"in"}, "Input/output error"));
+  Files expected = model(example);
+  for (int t = first_test; t <= last_test; ++t) expected.erase("." + std::to_string(t) + ".out");
+  EXPECT_EQ(files(), expected);
+
+  clear_work();
+  const Files earlier = model(five({3, 9, 1, 1, 2, 3}));
+  for (const auto& [name, text] : earlier) spill(work / name, text);
+  const Result over = run(thirty, child);
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err, each_file({"out"}, "Input/output error"));
+  expected = earlier;
+  for (int t = first_test; t <= last_test; ++t) expected["." + std::to_string(t) + ".out"] = "";
+  EXPECT_EQ(files(), expected);
 }
 
 // Each line of an input file is pushed to the system as it is written, so a
@@ -978,8 +1039,8 @@ TEST_F(Gen, ReportsAWriteFailingAtTheSecondLine) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, each_file({"in"}, "Input/output error"));
   Files expected = model(example);
-  for (auto& [name, text] : expected)
-    if (name.ends_with(".in")) text.resize(text.find('\n') + 1);
+  for (int t = first_test; t <= last_test; ++t) expected.erase("." + std::to_string(t) + ".out");
+  for (auto& [name, text] : expected) text.resize(text.find('\n') + 1);
   EXPECT_EQ(files(), expected);
 }
 
@@ -1000,26 +1061,34 @@ void lay_out(const fs::path& root, const Files& files) {
   }
 }
 
+// A walk with exactly one path over `rows` rows, ending in row -1: below row
+// 0 the leftmost position paths reach moves right by one every two rows, and
+// a target on it leaves one cell a row. The walk keeps 16 bytes a row.
+std::array<long long, 6> one_path(long long rows) {
+  return {rows, 0, 1, -rows, 1 + (rows - 1) / 2, -1};
+}
+
 struct Ceiling {
   const char* name;
   Files stand_in;                // the files gen reads for its memory, as lay_out takes them
   const char* memory = nullptr;  // GEN_FAULT=memory=PAGES,PAGE_SIZE for sysconf, or none
-  long long d = 0;               // test 36 walks rows 1 to d of a grid two cells wide
-  std::string err = "";
+  long long rows = 0;            // test 36 walks one path over this many rows
+  bool refused = false;
 };
 
 void PrintTo(const Ceiling& k, std::ostream* os) { *os << k.name; }
 
 class MemoryCeilings : public Gen, public testing::WithParamInterface<Ceiling> {};
 
-// A walk keeps 16 bytes a row, and may keep as many as the least of the
-// memory available and what each memory cgroup above gen leaves: 320 bytes
-// hold 20 rows. Files that cannot be read are passed over; where nothing
-// is known, every walk is tried.
+// 2 MiB of room holds a walk of 131,072 rows. A walk may keep as much as
+// the least of the memory available and what each memory cgroup above gen
+// leaves (its limit, less what it uses, less its inactive file cache, which
+// the system reclaims first). Files that cannot be read are passed over;
+// where nothing is known, every walk is tried; one under 1 MiB always is.
 TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   const Ceiling& k = GetParam();
   Params tests = example;
-  tests[0] = {2, 0, 1, 1, 1, k.d};
+  tests[0] = one_path(k.rows);
   const fs::path stand_in = root / "stand-in";
   fs::create_directory(stand_in);
   lay_out(stand_in, k.stand_in);
@@ -1027,68 +1096,137 @@ TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   child.fault = k.memory;
   child.stand_in = stand_in.c_str();
   const Result r = run(typed(tests), child);
-  EXPECT_EQ(r.status, k.err.empty() ? 0 : 2);
-  EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(r.status, k.refused ? 2 : 0);
+  EXPECT_EQ(r.err, k.refused ? refused(k.rows) : "");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(files(), refusing(tests, k.err));
+  Files expected = model(example);
+  const Files own = echo(tests, std::vector<std::string>(tests.size(), k.refused ? "" : "1"));
+  expected[".36.in"] = own.at(".36.in");
+  expected[".36.out"] = own.at(".36.out");
+  EXPECT_EQ(files(), expected);
 }
 
-// A memory cgroup with 320 bytes to spare: /proc/self/cgroup holds `lines`,
-// and the group's folder `dir` its limit and use, in the hierarchy's names.
+constexpr long long fit = 131072;  // rows in 2 MiB
+const std::string two_mib = std::to_string(2 << 20);
+// Bytes in a figure: 2 MiB and some.
+std::string more(long long extra) { return std::to_string((2LL << 20) + extra); }
+
+// A memory cgroup with 2 MiB to spare: /proc/self/cgroup holds `lines`, and
+// the group's folder `dir` its limit and use, in the hierarchy's names.
 Files group(const std::string& lines, const std::string& dir, bool v1 = false) {
   return {{"proc/meminfo", meminfo(99999999)},
           {"proc/self/cgroup", lines},
-          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), "400\n"},
+          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), more(80) + "\n"},
           {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "80\n"}};
 }
 
 // One of the unified hierarchy (v2).
 const Files v2_group = group("0::/job\n", "sys/fs/cgroup/job");
+const Files v1_group = group("4:memory:/job\n", "sys/fs/cgroup/memory/job", true);
 
 Files with(Files files, const Files& changes) {
   for (const auto& [name, text] : changes) files[name] = text;
   return files;
 }
 
+// A group path of more than 4096 characters, below /job.
+const std::string deep = [] {
+  std::string path = "/job";
+  for (int i = 0; i < 20; ++i) path += "/" + std::string(250, 'a' + i);
+  return path;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Memory, MemoryCeilings,
     testing::Values(
-        // 1 kB available holds 64 rows.
-        Ceiling{"Available", {{"proc/meminfo", meminfo(1)}}, nullptr, 65, refused(65)},
-        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(1)}}, nullptr, 21},
-        Ceiling{"GroupFitsExactly", v2_group, nullptr, 20},
-        Ceiling{"GroupOneRowOver", v2_group, nullptr, 21, refused(21)},
+        // MemAvailable counts kB of 1024 bytes.
+        Ceiling{"Available", {{"proc/meminfo", meminfo(2048)}}, nullptr, fit + 1, true},
+        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(2048)}}, nullptr, fit},
+        Ceiling{"AvailableWithoutFinalLineEnd",
+                {{"proc/meminfo", "MemTotal: 99999999 kB\nMemAvailable: 2048 kB"}},
+                nullptr,
+                fit + 1,
+                true},
+        // With nothing available, a walk under 1 MiB still goes ahead.
+        Ceiling{"NothingAvailableSmallWalk", {{"proc/meminfo", meminfo(0)}}, nullptr, 65535},
+        Ceiling{"NothingAvailable1MiB", {{"proc/meminfo", meminfo(0)}}, nullptr, 65536, true},
+        Ceiling{"GroupFitsExactly", v2_group, nullptr, fit},
+        Ceiling{"GroupOneRowOver", v2_group, nullptr, fit + 1, true},
+        Ceiling{"GroupWithoutFinalLineEnd", with(v2_group, {{"proc/self/cgroup", "0::/job"}}),
+                nullptr, fit + 1, true},
         Ceiling{"GroupWithoutLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.max", "max\n"}}),
-                nullptr, 21},
+                nullptr, fit + 1},
+        Ceiling{"GroupWithEmptyUsage", with(v2_group, {{"sys/fs/cgroup/job/memory.current", ""}}),
+                nullptr, fit + 5},
+        Ceiling{"GroupWithEmptyUsageOver",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", ""}}), nullptr, fit + 6, true},
         // The least room of the groups above wins, at whatever depth.
         Ceiling{"NestedGroup",
                 with(v2_group, {{"proc/self/cgroup", "0::/job/step\n"},
                                 {"sys/fs/cgroup/job/step/memory.max", "max\n"},
                                 {"sys/fs/cgroup/job/step/memory.current", "80\n"}}),
-                nullptr, 21, refused(21)},
-        // A group that already uses more than its limit leaves nothing, for
-        // any walk: tests 37 and 38 walk 5 rows each.
+                nullptr, fit + 1, true},
+        // A path too long to open: the levels above it still count.
+        Ceiling{"DeepGroup", with(v2_group, {{"proc/self/cgroup", "0::" + deep + "\n"}}), nullptr,
+                fit + 1, true},
+        // A group that already uses more than its limit leaves nothing, but
+        // a walk under 1 MiB, as the example's are, still goes ahead.
         Ceiling{"GroupOverItsLimit",
-                with(v2_group, {{"sys/fs/cgroup/job/memory.current", "500\n"}}), nullptr, 2,
-                refused(2) + "gen: test 37: not enough memory to walk 5 rows\n" +
-                    "gen: test 38: not enough memory to walk 5 rows\n"},
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(100) + "\n"}}), nullptr,
+                65536, true},
+        // Inactive file cache is room: 2 MiB + 80 used, 2 MiB of it cache.
+        Ceiling{"CacheIsRoom",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(80) + "\n"},
+                                {"sys/fs/cgroup/job/memory.stat",
+                                 "anon 80\nfile 9999999\nactive_file 5\ninactive_file " + two_mib +
+                                     "\nactive_anon 1\n"}}),
+                nullptr, fit},
+        Ceiling{"CacheIsRoomOneRowOver",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(80) + "\n"},
+                                {"sys/fs/cgroup/job/memory.stat",
+                                 "inactive_anon 0\ninactive_file " + two_mib + "\n"}}),
+                nullptr, fit + 1, true},
+        Ceiling{
+            "CacheIsRoomV1",
+            with(v1_group, {{"sys/fs/cgroup/memory/job/memory.usage_in_bytes", more(80) + "\n"},
+                            {"sys/fs/cgroup/memory/job/memory.stat",
+                             "cache 1\ninactive_file 1\ntotal_inactive_file " + two_mib + "\n"}}),
+            nullptr, fit + 1, true},
         // v1, among other controllers; the usage files and the limit in bytes.
         Ceiling{
             "GroupV1",
-            group("5:cpu,cpuacct:/\n4:blkio,memory:/job\n0::/\n", "sys/fs/cgroup/memory/job", true),
-            nullptr, 21, refused(21)},
+            with(v1_group, {{"proc/self/cgroup", "5:cpu,cpuacct:/\n4:blkio,memory:/job\n0::/\n"}}),
+            nullptr, fit + 1, true},
+        // Another controller's group is not the memory one's.
+        Ceiling{"OtherControllerV1",
+                with(v1_group, {{"proc/self/cgroup", "5:cpu:/job\n4:memory:/\n"}}), nullptr,
+                fit + 1},
+        // A hybrid system names both; each counts. v1's "no limit" is a
+        // figure near 2^63.
+        Ceiling{"HybridV2Limits",
+                with(v2_group,
+                     {{"proc/self/cgroup", "0::/job\n4:memory:/\n"},
+                      {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}}),
+                nullptr, fit + 1, true},
+        Ceiling{"HybridNeitherLimits",
+                with(v2_group,
+                     {{"proc/self/cgroup", "0::/job\n4:memory:/\n"},
+                      {"sys/fs/cgroup/job/memory.max", "max\n"},
+                      {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}}),
+                nullptr, fit + 1},
         // In a container the process's group is the hierarchy's root, under
         // whatever name /proc/self/cgroup gives it.
-        Ceiling{"Container", group("0::/\n", "sys/fs/cgroup"), nullptr, 21, refused(21)},
+        Ceiling{"Container", group("0::/\n", "sys/fs/cgroup"), nullptr, fit + 1, true},
         Ceiling{"ContainerV1", group("4:memory:/docker/0123abcd\n", "sys/fs/cgroup/memory", true),
-                nullptr, 21, refused(21)},
+                nullptr, fit + 1, true},
         Ceiling{"UnreadableLimit",
-                with(v2_group, {{"sys/fs/cgroup/job/memory.max", "<directory>"}}), nullptr, 21},
-        // Without MemAvailable, the physical memory: 5 pages of 64 bytes.
-        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=5,64", 20},
-        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=5,64", 21, refused(21)},
-        Ceiling{"NothingKnown", {}, "memory=-1,4096", 21},
-        Ceiling{"NoPages", {}, "memory=0,4096", 21}),
+                with(v2_group, {{"sys/fs/cgroup/job/memory.max", "<directory>"}}), nullptr,
+                fit + 1},
+        // Without MemAvailable, the physical memory: 512 pages of 4 kB.
+        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=512,4096", fit},
+        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=512,4096", fit + 1, true},
+        Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
+        Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
