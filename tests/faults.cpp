@@ -5,11 +5,16 @@
 //   second_flush  the second flush of each input file drops that line and
 //                 reports an input/output error, as a disk failing mid-file
 //   memory=P,S    the system has P pages of S bytes; P = -1: it cannot tell
+//   fstat         asking the system what an open data file is fails with an
+//                 input/output error
+//   alloc=N       malloc fails from its Nth call on, counted from the start
+//                 of the process, as memory running out at that point
 // and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup and
 // DIR/sys/fs/cgroup/... in for the system's own; what DIR lacks is missing.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <initializer_list>
 
 #include "test_numbers.h"
 
@@ -34,11 +39,12 @@ bool fault(const char* name) {
 }
 
 // The test whose file of this kind ("in" or "out", nullptr for either) the
-// stream writes, or 0.
-int data_file(FILE* file, const char* kind) {
+// descriptor or the stream writes, or 0.
+int data_file(int fd, const char* kind) {
   char path[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fileno(file));
-  const ssize_t size = readlink(link.c_str(), path, sizeof path - 1);
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t size = readlink(link, path, sizeof path - 1);
   if (size <= 0) return 0;
   path[size] = '\0';
   const char* name = std::strrchr(path, '/');
@@ -52,6 +58,7 @@ int data_file(FILE* file, const char* kind) {
     }
   return 0;
 }
+int data_file(FILE* file, const char* kind) { return data_file(fileno(file), kind); }
 
 }  // namespace
 
@@ -109,3 +116,30 @@ extern "C" int open(const char* path, int flags, ...) {
 
 // The same function under the large-file name a build may call instead.
 extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+extern "C" int fstat(int fd, struct stat* info) {
+  static const auto asker = real<int(int, struct stat*)>("fstat");
+  if (fault("fstat") && data_file(fd, nullptr) != 0) {
+    errno = EIO;
+    return -1;
+  }
+  return asker(fd, info);
+}
+extern "C" int fstat64(int fd, struct stat64* info) __attribute__((alias("fstat")));
+
+// glibc's own allocator, under the name it exports for this: dlsym may
+// allocate, so it cannot find the next malloc.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
+  static long calls = 0;
+  static const long failing = [] {
+    const char* wanted = std::getenv("GEN_FAULT");
+    long from = 0;
+    return wanted != nullptr && std::sscanf(wanted, "alloc=%ld", &from) == 1 ? from : 0L;
+  }();
+  if (failing > 0 && ++calls >= failing) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}

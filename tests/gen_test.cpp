@@ -3,6 +3,7 @@
 // for byte with a model built on the reference counter, and its exit status,
 // standard output and standard error are checked.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/inotify.h>
@@ -54,6 +55,9 @@ constexpr std::array<long long, 6> zero{0, 0, 0, 0, 0, 0};
 constexpr std::array<long long, 6> first{5, 5, 1, 1, 3, 5};
 const Params example{
     first, {4, 5, 1, 1, 1, 5}, {5, 6, 2, 2, 1, 6}, {6, 6, 1, 1, 6, 6}, {1, 3, 1, 1, 1, 3}};
+
+// The same parameters for all five tests, as after a failure in test 36.
+Params five(const std::array<long long, 6>& p) { return {p, p, p, p, p}; }
 
 // The example, as typed, with no line end after the last value.
 const std::string thirty = "5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3";
@@ -160,6 +164,7 @@ struct Child {
   rlim_t descriptors = 0;
   const char* folder = nullptr;    // where gen runs, when not the work folder
   const char* argument = nullptr;  // one command-line argument, or none
+  uid_t user = 0;                  // the user gen runs as, where not the suite's own
 };
 
 // A child that writes `head`, then `fill` `count` times (for ever when count
@@ -234,6 +239,9 @@ class Gen : public testing::Test {
           chdir(child.folder != nullptr ? child.folder : work.c_str()) != 0)
         _exit(126);
       umask(022);
+      if (child.user != 0 && child.user != geteuid() &&
+          (setgroups(0, nullptr) != 0 || setgid(child.user) != 0 || setuid(child.user) != 0))
+        _exit(123);
       for (int other = 3; other < 1024; ++other) close(other);
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
         if (child.closed & (1u << std_fd)) close(std_fd);
@@ -358,6 +366,96 @@ TEST_F(Gen, WritesTheExampleFiles) {
                             {".39.out", "0"},
                             {".40.in", "1 3\n1 1 1 3\n"},
                             {".40.out", "0"}}));
+  // Made as a shell's > makes a file: 0666 less the umask.
+  for (const auto& entry : fs::directory_iterator(work)) {
+    struct stat info {};
+    ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << entry.path().filename();
+  }
+}
+
+// Arguments are named as ignored, before anything is touched, and change
+// nothing else: the files and the status are those of a run without them.
+TEST_F(Gen, NamesIgnoredArguments) {
+  Child child;
+  child.argument = "input.txt";
+  const std::string line =
+      "gen: arguments are ignored: gen reads standard input (gen < input.txt)\n";
+  Result r = run(thirty, child);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, line);
+  EXPECT_EQ(files(), model(example));
+  r = run("5 5 1 1 3 5\n", child);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, line + "gen: test 37: n: input ended\n");
+  EXPECT_EQ(files(), model(five(first)));
+}
+
+// While one run counts, a second started in the same folder, here by
+// another path to it, touches nothing and ends at once; once the first has
+// ended, however it ended, the folder is free again.
+TEST_F(Gen, OneRunPerFolder) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t first_run = start(pipe_fds[0]);
+  close(pipe_fds[0]);
+  // Test 36's count would outlast anyone.
+  const std::string endless = "7 0 6 1 6 40\n";
+  ASSERT_EQ(write(pipe_fds[1], endless.data(), endless.size()),
+            static_cast<ssize_t>(endless.size()));
+  for (int i = 0; i < 10000 && slurp(work / ".36.in") != "7 0\n6 1 6 40\n"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const Files during = files();
+  ASSERT_EQ(during.at(".36.in"), "7 0\n6 1 6 40\n");
+
+  const fs::path link = root / "link";
+  fs::create_directory_symlink(work, link);
+  Child child;
+  child.folder = link.c_str();
+  const Result second = run(thirty, child);
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.err, "gen: another gen is writing in this folder\n");
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(files(), during);
+
+  kill(first_run, SIGKILL);
+  finish(first_run);
+  close(pipe_fds[1]);
+  const Result after = run(thirty, child);
+  EXPECT_EQ(after.status, 0);
+  EXPECT_EQ(after.err, "");
+  EXPECT_EQ(files(), model(example));
+}
+
+// Over an earlier run's files, an input file that cannot be written leaves
+// its test's answer empty, and an answer that cannot be emptied leaves its
+// earlier input file beside it: no pair mixes two runs. The suite's root
+// runs gen as nobody, to whom a read-only file is read-only.
+TEST_F(Gen, KeepsPairsWholeOverReadOnlyFiles) {
+  const Files earlier = model(five({3, 9, 1, 1, 2, 3}));
+  for (const auto& [name, text] : earlier) {
+    spill(work / name, text);
+    fs::permissions(work / name, fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read | fs::perms::group_write |
+                                     fs::perms::others_read | fs::perms::others_write);
+  }
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(work, fs::perms::all);
+  for (const char* name : {".37.in", ".38.out"})
+    fs::permissions(work / name,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Child child;
+  child.user = geteuid() == 0 ? 65534 : geteuid();
+  const Result r = run(thirty, child);
+  if (r.status == 123) GTEST_SKIP() << "cannot run gen as another user here";
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: .37.in: Permission denied\ngen: .38.out: Permission denied\n");
+  Files expected = model(example);
+  expected[".37.in"] = earlier.at(".37.in");
+  expected[".37.out"] = "";
+  expected[".38.in"] = earlier.at(".38.in");
+  expected[".38.out"] = earlier.at(".38.out");
+  EXPECT_EQ(files(), expected);
 }
 
 // Target rows 2^31 - 1 away, or more: the paths from these starts die out
@@ -548,9 +646,6 @@ std::string out_of_range(int test, const char* name, const std::string& word) {
   return "gen: test " + std::to_string(test) + ": " + name + ": out of range: " + quote + "\n";
 }
 
-// The same parameters for all five tests, as after a failure in test 36.
-Params five(const std::array<long long, 6>& p) { return {p, p, p, p, p}; }
-
 INSTANTIATE_TEST_SUITE_P(
     Input, Reads,
     testing::Values(
@@ -594,6 +689,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "+5\t5\n1\n\n1 3 5   4 5 1 1 1 5 5 6 2 2 1 6\r\n6 6 1 1 6 6 1 3 1 1 1 3 junk 7\n",
                 example, "", 0},
         Reading{"NoFinalLineEnd", thirty, example, "", 0},
+        // One value left out of a test a line shifts every later one: the
+        // short line is named, where it is the only one and not the last.
+        Reading{
+            "ValueLeftOut",
+            "5 5 1 1 3 5\n4 5 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3\n",
+            {first, {4, 5, 1, 1, 5, 5}, {6, 2, 2, 1, 6, 6}, {6, 1, 1, 6, 6, 1}, {3, 1, 1, 1, 3, 1}},
+            "gen: test 40: d: input ended (line 2 holds 5 values, the others 6)\n",
+            1},
+        Reading{
+            "OneValueOnALine",
+            "5 5 1 1 3 5\r\n4\r\n5 6 2 2 1 6\r\n6 6 1 1 6 6\r\n1 3 1 1 1 3\r\n",
+            {first, {4, 5, 6, 2, 2, 1}, {6, 6, 6, 1, 1, 6}, {6, 1, 3, 1, 1, 1}, {3, 1, 3, 1, 1, 1}},
+            "gen: test 40: m: input ended (line 2 holds 1 value, the others 6)\n",
+            1},
+        Reading{
+            "TwoShortLines",
+            "5 5 1 1 3 5\n4 5 1 1\n5 6 2 2 1 6\n6 6 1 1 6\n1 3 1 1 1 3\n",
+            {first, {4, 5, 1, 1, 5, 6}, {2, 2, 1, 6, 6, 6}, {1, 1, 6, 1, 3, 1}, {1, 1, 3, 1, 3, 1}},
+            "gen: test 40: c: input ended\n",
+            1},
         // Negative values are echoed; m never changes the count; a and b
         // beyond 32 bits are shown whole and counted by their low 32 bits.
         Reading{"WideAndNegativeValues",
@@ -1042,6 +1157,55 @@ TEST_F(Gen, ReportsAWriteFailingAtTheSecondLine) {
   for (int t = first_test; t <= last_test; ++t) expected.erase("." + std::to_string(t) + ".out");
   for (auto& [name, text] : expected) text.resize(text.find('\n') + 1);
   EXPECT_EQ(files(), expected);
+}
+
+// Where the system cannot say what an open file is, that file is named and
+// nothing is written to it; each input file so refused costs its answer.
+TEST_F(Gen, ReportsAFileItCannotTell) {
+  Child child;
+  child.fault = "fstat";
+  const Result r = run(thirty, child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, each_file({"in"}, "Input/output error"));
+  Files expected;
+  for (int t = first_test; t <= last_test; ++t) expected["." + std::to_string(t) + ".in"] = "";
+  EXPECT_EQ(files(), expected);
+}
+
+// Memory that runs out at any allocation ends the run with its line and
+// status 2, or costs only the file being opened, and leaves every file
+// whole: an input file empty or holding both its lines, an answer empty or
+// complete, and a complete answer only beside its complete input file.
+// Sanitizers bring allocators of their own, which this fault would bypass.
+TEST_F(Gen, LeavesWholeFilesWhenMemoryRunsOut) {
+  if (sanitizer_descriptors() > 0) GTEST_SKIP() << "a sanitizer's allocator stands in for malloc";
+  const Files whole = model(example);
+  int exhausted = 0, finished = 0;
+  for (int from = 1; from <= 60; ++from) {
+    clear_work();
+    const std::string fault = "alloc=" + std::to_string(from);
+    Child child;
+    child.fault = fault.c_str();
+    const Result r = run(thirty, child);
+    ASSERT_TRUE(r.status == 0 || r.status == 2) << fault << ": status " << r.status << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.starts_with("gen: ")) << fault << ": " << line;
+    if (r.err.ends_with("gen: memory exhausted\n")) ++exhausted;
+    if (r.status == 0) {
+      ++finished;
+      EXPECT_EQ(r.err, "") << fault;
+    }
+    const Files left = files();
+    for (const auto& [name, text] : left) {
+      EXPECT_TRUE(text.empty() || text == whole.at(name)) << fault << ": " << name << ": " << text;
+      if (name.ends_with(".out") && !text.empty()) {
+        EXPECT_EQ(left.at(pair_of(name)), whole.at(pair_of(name))) << fault << ": " << name;
+      }
+    }
+  }
+  EXPECT_GT(exhausted, 0);
+  EXPECT_GT(finished, 0);
 }
 
 // /proc/meminfo, with this much memory available.

@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(nullptr, argv[2], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    std::fprintf(stderr, "without_handle: cannot start %s (error %lu)\n", argv[2],
-                 GetLastError());
+    std::fprintf(stderr, "without_handle: cannot start %s (error %lu)\n", argv[2], GetLastError());
     return 125;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
