@@ -707,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TwoShortLines",
             "5 5 1 1 3 5\n4 5 1 1\n5 6 2 2 1 6\n6 6 1 1 6\n1 3 1 1 1 3\n",
             {first, {4, 5, 1, 1, 5, 6}, {2, 2, 1, 6, 6, 6}, {1, 1, 6, 1, 3, 1}, {1, 1, 3, 1, 3, 1}},
-            "gen: test 40: c: input ended\n",
+            "gen: test 40: b: input ended\n",
             1},
         // Negative values are echoed; m never changes the count; a and b
         // beyond 32 bits are shown whole and counted by their low 32 bits.
