@@ -126,6 +126,23 @@ Files refusing(const Params& tests, const std::string& err) {
   return files;
 }
 
+// A line for each file of these kinds ("in", "out"), in the order gen
+// writes them.
+std::string each_file(std::initializer_list<const char*> kinds, const std::string& why) {
+  std::string err;
+  for (int t = first_test; t <= last_test; ++t)
+    for (const char* kind : kinds)
+      err += "gen: ." + std::to_string(t) + "." + kind + ": " + why + "\n";
+  return err;
+}
+
+// A walk with exactly one path over `rows` rows, ending in row -1: below row
+// 0 the leftmost position paths reach moves right by one every two rows, and
+// a target on it leaves one cell a row. The walk keeps 16 bytes a row.
+std::array<long long, 6> one_path(long long rows) {
+  return {rows, 0, 1, -rows, 1 + (rows - 1) / 2, -1};
+}
+
 std::string slurp(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -614,6 +631,53 @@ TEST_F(Gen, HeedsItsMemoryCgroup) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, refused(20000001));
   EXPECT_EQ(files(), refusing(tests, refused(20000001)));
+
+  // With no descriptor to spare beside the folder's lock, the ceiling cannot
+  // be read, and no file can be made either: nothing is counted for no one,
+  // and the run is not ended by the system for want of memory.
+  if (sanitizer_descriptors() > 0) return;  // a sanitizer's pipe would leave one free
+  clear_work();
+  child.descriptors = 4;
+  const Result starved = run(typed(tests), child);
+  EXPECT_EQ(starved.status, 2);
+  EXPECT_EQ(starved.err, each_file({"in"}, "Too many open files"));
+  EXPECT_EQ(files(), Files{});
+}
+
+// Page cache that fills the group is room: the kernel reclaims it before it
+// would end a process. After 800 MB written to disk from inside a group of
+// 256 MB, a walk of 5,000,001 rows (80 MB, one path) goes ahead.
+TEST_F(Gen, CountsPageCacheAsRoom) {
+  const MemoryGroup group(root.filename().string(), "268435456");
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int procs = open(group.procs.c_str(), O_WRONLY | O_CLOEXEC);
+    if (procs < 0 || dprintf(procs, "%d\n", getpid()) < 0) _exit(124);
+    close(procs);
+    const int fd = open((root / "cache").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string chunk(1 << 20, 'c');
+    for (int i = 0; i < 800; ++i)
+      if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) _exit(125);
+    _exit(fsync(fd) == 0 ? 0 : 126);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed: " << status;
+  Child child;
+  child.cgroup = group.procs.c_str();
+  child.address_space = 0;
+  Params tests = example;
+  tests[0] = one_path(5000001);
+  const Result r = run(typed(tests), child);
+  fs::remove(root / "cache");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Files expected = model(example);
+  const Files own = echo(tests, std::vector<std::string>(tests.size(), "1"));
+  expected[".36.in"] = own.at(".36.in");
+  expected[".36.out"] = "1";
+  EXPECT_EQ(files(), expected);
 }
 
 struct Reading {
@@ -1065,16 +1129,6 @@ TEST_F(Gen, FileFailureOutranksReadFailure) {
   EXPECT_EQ(files(), expected);
 }
 
-// A line for each file of these kinds ("in", "out"), in the order gen
-// writes them.
-std::string each_file(std::initializer_list<const char*> kinds, const std::string& why) {
-  std::string err;
-  for (int t = first_test; t <= last_test; ++t)
-    for (const char* kind : kinds)
-      err += "gen: ." + std::to_string(t) + "." + kind + ": " + why + "\n";
-  return err;
-}
-
 struct Limited {
   const char* name;
   rlim_t bytes;  // the largest file gen may write
@@ -1225,13 +1279,6 @@ void lay_out(const fs::path& root, const Files& files) {
   }
 }
 
-// A walk with exactly one path over `rows` rows, ending in row -1: below row
-// 0 the leftmost position paths reach moves right by one every two rows, and
-// a target on it leaves one cell a row. The walk keeps 16 bytes a row.
-std::array<long long, 6> one_path(long long rows) {
-  return {rows, 0, 1, -rows, 1 + (rows - 1) / 2, -1};
-}
-
 struct Ceiling {
   const char* name;
   Files stand_in;                // the files gen reads for its memory, as lay_out takes them
@@ -1355,7 +1402,7 @@ INSTANTIATE_TEST_SUITE_P(
             with(v1_group, {{"sys/fs/cgroup/memory/job/memory.usage_in_bytes", more(80) + "\n"},
                             {"sys/fs/cgroup/memory/job/memory.stat",
                              "cache 1\ninactive_file 1\ntotal_inactive_file " + two_mib + "\n"}}),
-            nullptr, fit + 1, true},
+            nullptr, fit},
         // v1, among other controllers; the usage files and the limit in bytes.
         Ceiling{
             "GroupV1",
