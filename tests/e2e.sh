@@ -114,10 +114,41 @@ case $mode in
     program=("${@:4}" "$gen")
 
     example_files "$crlf"
+    # The answer cannot be emptied, so its input file is not written either.
     want[.38.out]="<folder>"
+    unset 'want[.38.in]'
     blocked=.38.out
-    run folder_in_the_way "$example" 2 'gen: \.38\.out: [^\r\n]+\r\n'
+    run folder_in_the_way "$example" 2 'gen: \.38\.out: not a regular file\r\n'
     blocked=""
+
+    # One run per folder: while one gen.exe counts for ever in test 36, a
+    # second started in that folder, by another path to it, touches nothing
+    # and ends with status 2; the folder is free once the first has gone.
+    case=one_run_per_folder case_failed=0
+    dir=$scratch/$case
+    mkdir -p "$dir/work"
+    ln -s work "$dir/link"
+    { echo "7 0 6 1 6 40"; tail -n +2 "$example"; } >"$dir/endless.txt"
+    (cd "$dir/work" && exec "${program[@]}" <"$dir/endless.txt" >/dev/null 2>"$dir/first.err") &
+    first=$!
+    for _ in $(seq 600); do
+      grep -qs "6 1 6 40" "$dir/work/.36.in" && break
+      sleep 0.1
+    done
+    before=$(cd "$dir/work" && ls -A | tr '\n' ' ')
+    set +e
+    (cd "$dir/link" && "${program[@]}" <"$example" >"$dir/stdout" 2>"$dir/stderr")
+    got=$?
+    set -e
+    kill -9 "$first" 2>/dev/null || true
+    wait "$first" 2>/dev/null || true
+    [ "$got" = 2 ] || fail "exit status $got, not 2"
+    printf 'gen: another gen is writing in this folder\r\n' | cmp -s - "$dir/stderr" ||
+      fail "standard error: $(od -c "$dir/stderr" | head -5)"
+    [ "$(cd "$dir/work" && ls -A | tr '\n' ' ')" = "$before" ] || fail "the second run touched the folder"
+    (cd "$dir/link" && "${program[@]}" <"$example" >/dev/null 2>&1) ||
+      fail "a run after the first had gone: status $?"
+    [ "$case_failed" = 1 ] || echo "ok   $case"
 
     # 2^32 rows do not fit in memory, as Windows reports it: the test is
     # named, its answer file stays empty, and the others are written. On a
