@@ -7,8 +7,6 @@
 //   memory=P,S    the system has P pages of S bytes; P = -1: it cannot tell
 //   fstat         asking the system what an open data file is fails with an
 //                 input/output error
-//   alloc=N       malloc fails from its Nth call on, counted from the start
-//                 of the process, as memory running out at that point
 // and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup and
 // DIR/sys/fs/cgroup/... in for the system's own; what DIR lacks is missing.
 #include <dlfcn.h>
@@ -126,20 +124,3 @@ extern "C" int fstat(int fd, struct stat* info) {
   return asker(fd, info);
 }
 extern "C" int fstat64(int fd, struct stat64* info) __attribute__((alias("fstat")));
-
-// glibc's own allocator, under the name it exports for this: dlsym may
-// allocate, so it cannot find the next malloc.
-extern "C" void* __libc_malloc(std::size_t size);
-extern "C" void* malloc(std::size_t size) {
-  static long calls = 0;
-  static const long failing = [] {
-    const char* wanted = std::getenv("GEN_FAULT");
-    long from = 0;
-    return wanted != nullptr && std::sscanf(wanted, "alloc=%ld", &from) == 1 ? from : 0L;
-  }();
-  if (failing > 0 && ++calls >= failing) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_malloc(size);
-}

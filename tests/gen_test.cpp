@@ -166,7 +166,9 @@ struct Child {
   // made, the child ends with status 125 and the reason on standard error.
   bool empty_dev = false;
   bool dead_error_pipe = false;  // standard error a pipe whose reader has gone
-  const char* fault = nullptr;   // GEN_FAULT, for tests/faults.cpp loaded into gen
+  // GEN_FAULT, for tests/faults.cpp loaded into gen (tests/alloc_faults.cpp
+  // for alloc=N)
+  const char* fault = nullptr;
   // The largest file gen may write (ulimit -f). Its standard error is then a
   // pipe, which no such limit applies to.
   rlim_t file_size = RLIM_INFINITY;
@@ -284,7 +286,9 @@ class Gen : public testing::Test {
 #ifdef FAULTS_PATH
       if (child.fault != nullptr) setenv("GEN_FAULT", child.fault, 1);
       if (child.stand_in != nullptr) setenv("GEN_FAULT_FILES", child.stand_in, 1);
-      if (child.fault != nullptr || child.stand_in != nullptr) {
+      if (child.fault != nullptr && std::strncmp(child.fault, "alloc=", 6) == 0) {
+        setenv("LD_PRELOAD", ALLOC_FAULTS_PATH, 1);
+      } else if (child.fault != nullptr || child.stand_in != nullptr) {
         setenv("LD_PRELOAD", FAULTS_PATH, 1);
         // A sanitized gen otherwise refuses to start behind a preloaded library.
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
