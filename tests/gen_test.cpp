@@ -1178,6 +1178,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef FAULTS_PATH
+// These files with no answer files, as where no input file was written in
+// full: input files as made by `change`.
+template <typename Change>
+Files inputs_only(Files files, Change change) {
+  for (int t = first_test; t <= last_test; ++t) files.erase("." + std::to_string(t) + ".out");
+  for (auto& [name, text] : files) change(text);
+  return files;
+}
+
 // A close that fails, as on a network share that has gone away, is named:
 // the data was written, but the system did not confirm it. An input file
 // not confirmed costs its answer; an earlier answer whose emptying is not
@@ -1188,9 +1197,7 @@ TEST_F(Gen, ReportsAFailingClose) {
   const Result fresh = run(thirty, child);
   EXPECT_EQ(fresh.status, 2);
   EXPECT_EQ(fresh.err, each_file({"in"}, "Input/output error"));
-  Files expected = model(example);
-  for (int t = first_test; t <= last_test; ++t) expected.erase("." + std::to_string(t) + ".out");
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), inputs_only(model(example), [](std::string&) {}));
 
   clear_work();
   const Files earlier = model(five({3, 9, 1, 1, 2, 3}));
@@ -1198,7 +1205,7 @@ TEST_F(Gen, ReportsAFailingClose) {
   const Result over = run(thirty, child);
   EXPECT_EQ(over.status, 2);
   EXPECT_EQ(over.err, each_file({"out"}, "Input/output error"));
-  expected = earlier;
+  Files expected = earlier;
   for (int t = first_test; t <= last_test; ++t) expected["." + std::to_string(t) + ".out"] = "";
   EXPECT_EQ(files(), expected);
 }
@@ -1211,10 +1218,8 @@ TEST_F(Gen, ReportsAWriteFailingAtTheSecondLine) {
   const Result r = run(thirty, child);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, each_file({"in"}, "Input/output error"));
-  Files expected = model(example);
-  for (int t = first_test; t <= last_test; ++t) expected.erase("." + std::to_string(t) + ".out");
-  for (auto& [name, text] : expected) text.resize(text.find('\n') + 1);
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), inputs_only(model(example),
+                                 [](std::string& text) { text.resize(text.find('\n') + 1); }));
 }
 
 // Where the system cannot say what an open file is, that file is named and
@@ -1225,9 +1230,7 @@ TEST_F(Gen, ReportsAFileItCannotTell) {
   const Result r = run(thirty, child);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, each_file({"in"}, "Input/output error"));
-  Files expected;
-  for (int t = first_test; t <= last_test; ++t) expected["." + std::to_string(t) + ".in"] = "";
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), inputs_only(model(example), [](std::string& text) { text.clear(); }));
 }
 
 // Memory that runs out at any allocation ends the run with its line and
