@@ -15,10 +15,7 @@ std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
 
 namespace {
 
-constexpr std::int64_t top = std::numeric_limits<std::int32_t>::max();
-
-// One step past position 2^31 - 1 wraps to a negative one, off every row.
-std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), top); }
+constexpr std::int64_t top = last_position;
 
 // The moves out of a row are numbered so that those from one cell on form
 // one run: move 2e leaves cell e down-left and move 2e + 1 leaves it
@@ -49,19 +46,6 @@ struct Row {
   std::int32_t shift;
   std::uint32_t last;
 };
-
-// How many of the rows lo .. hi are odd (C++20 shifts negatives down).
-std::int64_t odd_rows(std::int64_t lo, std::int64_t hi) { return ((hi + 1) >> 1) - (lo >> 1); }
-
-// The leftmost position that paths from (x, y) reach in row t >= y, if no
-// row between leaves them none. It moves on leaving each odd row: one
-// position right below row 0 (s = -1), one left from row 1 on (s = 1), held
-// at position 1.
-std::int64_t leftmost(std::int64_t x, std::int32_t y, std::int32_t t) {
-  if (y < 0) x += odd_rows(y, std::min<std::int64_t>(t, 0) - 1);
-  if (t > 0) x = std::max<std::int64_t>(x - odd_rows(std::max(y, 0), t - 1), 1);
-  return x;
-}
 
 // Whether paths from (x, y) enter every row down to `last`: whether the
 // leftmost stays inside each row. Row ends take two values by parity on each

@@ -42,6 +42,28 @@ inline std::int64_t row_length(std::int32_t y) {
   return std::clamp(n, -(1LL << 32), 1LL << 32) - step(y, 1) % 2;
 }
 
+// The last 32-bit position: one step past it wraps to a negative one, off
+// every row.
+constexpr std::int64_t last_position = 2147483647;
+
+// The last position of row y that a walk can stand on.
+inline std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), last_position); }
+
+// How many of the rows lo .. hi are odd (C++20 shifts negatives down).
+constexpr std::int64_t odd_rows(std::int64_t lo, std::int64_t hi) {
+  return ((hi + 1) >> 1) - (lo >> 1);
+}
+
+// The leftmost position that paths from (x, y) reach in row t >= y, if no
+// row between leaves them none. It moves on leaving each odd row: one
+// position right below row 0 (s = -1), one left from row 1 on (s = 1), held
+// at position 1.
+constexpr std::int64_t leftmost(std::int64_t x, std::int32_t y, std::int32_t t) {
+  if (y < 0) x += odd_rows(y, std::min<std::int64_t>(t, 0) - 1);
+  if (t > 0) x = std::max<std::int64_t>(x - odd_rows(std::max(y, 0), t - 1), 1);
+  return x;
+}
+
 // The memory a walk may take, in bytes. The driver sets it from
 // memory_ceiling() before each count; until then there is no ceiling.
 extern std::uint64_t room;

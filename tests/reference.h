@@ -1,6 +1,7 @@
 // The counting rules read literally: one call per cell a move reaches, the
 // three moves in their order, exact 64-bit comparisons and explicit
-// two's-complement steps. Slow on purpose: it is the yardstick for f.
+// two's-complement steps. Slow on purpose: it is the yardstick for f (in 32
+// bits, as f wraps) and for gen-plan's count (in 64 bits).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 
 #include "paths.h"
 
-inline std::int32_t reference(std::int32_t x, std::int32_t y) {
+// The count carried in Count, an unsigned type, wrapping as it does.
+template <typename Count>
+Count literal_count(std::int32_t x, std::int32_t y) {
   constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
   const auto up = [](std::int32_t v) { return v == top ? bottom : v + 1; };
@@ -21,8 +24,12 @@ inline std::int32_t reference(std::int32_t x, std::int32_t y) {
   if (x == c && y == d) return 1;
   const std::int32_t s = y % 2;
   const std::int32_t left = s == 1 ? down(x) : s == -1 ? up(x) : x;
-  std::uint32_t sum = static_cast<std::uint32_t>(reference(left, up(y)));
-  sum += static_cast<std::uint32_t>(reference(up(left), up(y)));
-  sum += static_cast<std::uint32_t>(reference(up(x), y));
-  return static_cast<std::int32_t>(sum);
+  Count sum = literal_count<Count>(left, up(y));
+  sum += literal_count<Count>(up(left), up(y));
+  sum += literal_count<Count>(up(x), y);
+  return sum;
+}
+
+inline std::int32_t reference(std::int32_t x, std::int32_t y) {
+  return static_cast<std::int32_t>(literal_count<std::uint32_t>(x, y));
 }

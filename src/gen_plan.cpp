@@ -1,0 +1,93 @@
+// gen-plan: reads the parameters of tests 36 to 40 as gen reads them, and
+// writes for each the number of paths gen's count walks and how long it takes
+// here, then the run's time. Costs a few seconds, most of them timing f;
+// tests/plan_test.cpp checks the counts, tests/e2e.sh runs it end to end.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "memory.h"
+#include "paths.h"
+#include "plan.h"
+#include "reading.h"
+#include "test_numbers.h"
+
+namespace {
+
+bool output_failed = false;
+
+[[noreturn]] void out_of_memory() {
+  std::fputs("gen-plan: memory exhausted\n", stderr);
+  std::_Exit(2);
+}
+
+// Each line is pushed out when written, so that a plan of a slow test shows
+// the tests before it; the first failure is named, and nothing more written.
+void say(const std::string& line) {
+  if (output_failed) return;
+  if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    const int error = errno;
+    output_failed = true;
+    std::fprintf(stderr, "gen-plan: standard output: %s\n", std::strerror(error));
+  }
+}
+
+}  // namespace
+
+int main() {
+#ifdef SIGPIPE
+  // A reader that has gone is named like any other failure to write.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  std::set_terminate(out_of_memory);
+  if (!open_standard_streams("gen-plan")) return 2;
+  try {
+    start_reading("gen-plan");
+    double total = 0;
+    bool at_least = false;
+    std::string refused;
+    for (int t = first_test; t <= last_test; ++t) {
+      // As gen asks it, before each test: what its walk may take.
+      room = memory_ceiling();
+      read_test(t);
+      std::string line = "test " + std::to_string(t) + ":";
+      for (long long v : {n, m, a, b, c, d}) {
+        line += ' ';
+        line += std::to_string(v);
+      }
+      // The start is counted from the low 32 bits of a and b, as gen counts it.
+      const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+      const std::uint64_t paths = count_paths(x, y);
+      line += ": " + paths_text(paths) + ", ";
+      const std::int64_t rows = walk_rows(x, y);
+      if (rows > 0 && !fits(rows)) {
+        line += "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
+                " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) +
+                " needed, " + bytes_text(room) + " available)";
+        refused += refused.empty() ? "test " : ", ";
+        refused += std::to_string(t);
+      } else {
+        try {
+          const Forecast time = forecast(x, y, paths);
+          line += time_text(time.seconds, time.at_least);
+          total += time.seconds;
+          at_least = at_least || time.at_least;
+        } catch (const NotEnoughMemory&) {
+          line += "not enough memory to time it here";
+        }
+      }
+      say(line + "\n");
+    }
+    std::string run = "all five tests: " + time_text(total, at_least);
+    if (!refused.empty()) run += ", without " + refused + ", which gen will refuse";
+    say(run + "\n");
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
+  return output_failed ? 2 : reading_failed() ? 1 : 0;
+}

@@ -1,0 +1,504 @@
+// gen-plan's figures: the paths f walks, counted per cell over the band of
+// cells that lie on some path, saturating past 10^15, with matrix powers over
+// long stretches of rows that repeat; and f's time for them, measured on f.
+// A count takes microseconds, at most a few hundred milliseconds and a few
+// hundred KB; tests/plan_test.cpp checks it against the literal recursion.
+#include "plan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "paths.h"
+
+namespace {
+
+// A count past many_paths: sums and products of counts stop here, which
+// keeps every count up to many_paths exact and every larger one at cap.
+constexpr std::uint64_t cap = many_paths + 1;
+
+std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, cap); }
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > cap / b ? cap : std::min(a * b, cap);
+}
+
+// The shifts of rows t .. z - 1, t <= z: how far row z's cells sit left of
+// row t's, which is where the last cell that reaches a given cell moves.
+std::int64_t odd_rows_in(std::int64_t lo, std::int64_t hi) {
+  return lo > hi ? 0 : odd_rows(lo, hi);
+}
+std::int64_t shifts(std::int64_t t, std::int64_t z) {
+  return odd_rows_in(std::max<std::int64_t>(t, 1), z - 1) -
+         odd_rows_in(t, std::min<std::int64_t>(z - 1, -1));
+}
+
+std::int64_t odd_at_or_below(std::int64_t v) { return (v & 1) != 0 ? v : v - 1; }
+std::int64_t even_at_or_below(std::int64_t v) { return (v & 1) != 0 ? v - 1 : v; }
+std::int64_t odd_at_or_above(std::int64_t v) { return (v & 1) != 0 ? v : v + 1; }
+std::int64_t even_at_or_above(std::int64_t v) { return (v & 1) != 0 ? v + 1 : v; }
+
+// The cells of each row from the start (x, y) to the target row that lie on
+// some path: from the leftmost that paths from the start reach to the last
+// that reaches the target, as f bounds them. Each in constant time, for any
+// row, so that a walk of 2^32 rows costs only the rows that differ.
+class Band {
+ public:
+  Band(std::int32_t x, std::int32_t y) : x_(x), y_(y), last_(static_cast<std::int32_t>(d)) {}
+
+  std::int64_t left(std::int64_t t) const { return leftmost(x_, y_, static_cast<std::int32_t>(t)); }
+
+  // f's bound, bound(t) = min(row_end(t), bound(t + 1) + s(t)) up from
+  // bound(d) = c, unrolled: the least over rows z from t to d of z's end (c
+  // for z = d) plus the shifts of rows t .. z - 1. Row ends take one value
+  // for each kind of row (odd or even, below or above row 0), and the shifts
+  // only fall with z up to row 0 and only grow from there, so of each kind
+  // only the last row up to row 0 and the first after t can be the least.
+  std::int64_t right(std::int64_t t) const {
+    std::int64_t bound =
+        std::min<std::int64_t>(row_end(static_cast<std::int32_t>(t)), c + shifts(t, last_));
+    const auto consider = [&](std::int64_t z) {
+      if (z > t && z < last_)
+        bound = std::min(bound, row_end(static_cast<std::int32_t>(z)) + shifts(t, z));
+    };
+    const std::int64_t below = std::min<std::int64_t>(last_ - 1, 0);
+    consider(odd_at_or_below(std::min<std::int64_t>(below, -1)));
+    consider(even_at_or_below(std::min<std::int64_t>(below, -2)));
+    consider(0);
+    const std::int64_t above = std::max<std::int64_t>(t + 1, 1);
+    consider(odd_at_or_above(above));
+    consider(even_at_or_above(std::max<std::int64_t>(above, 2)));
+    return bound;
+  }
+
+  std::int64_t width(std::int64_t t) const { return right(t) - left(t) + 1; }
+
+  // Numbered from each row's leftmost cell, cell j of row t + 1 is entered
+  // from cells j + lean and j + lean - 1 of row t: lean is 1 where the
+  // leftmost is held at position 1 on leaving an odd row from row 1 on, and
+  // 0 everywhere else, where it moves with the shift.
+  int lean(std::int64_t t) const {
+    return row_shift(static_cast<std::int32_t>(t)) == 1 && left(t) == 1 ? 1 : 0;
+  }
+
+ private:
+  std::int64_t x_;
+  std::int32_t y_, last_;
+};
+
+// One row's counts, numbered from its leftmost band cell: those below cap,
+// then cap for the rest of its width. Counts never fall from left to right
+// (each adds what enters a cell to what walks in from its left), and never
+// fall from a row to the next at the same number, so once a cell is at cap
+// so is every cell right of it and below it in the band.
+struct Row {
+  std::int64_t width;
+  std::vector<std::uint64_t> known;
+
+  std::uint64_t at(std::int64_t j) const {
+    if (j < 0 || j >= width) return 0;
+    return j < static_cast<std::int64_t>(known.size()) ? known[static_cast<std::size_t>(j)] : cap;
+  }
+};
+
+// The row below `row`, `width` cells wide: each cell adds what enters it to
+// the count of the cell on its left.
+Row below(const Row& row, int lean, std::int64_t width) {
+  Row next{width, {}};
+  std::uint64_t sum = 0;
+  for (std::int64_t j = 0; j < width; ++j) {
+    sum = add(sum, add(row.at(j + lean), row.at(j + lean - 1)));
+    if (sum == cap) break;
+    next.known.push_back(sum);
+  }
+  return next;
+}
+
+// The first rows of a walk can be 2^31 cells long and far from cap, so they
+// are never laid out: each row hands out its counts left to right, working
+// each out from the row above only as far as asked. The start row holds 1s,
+// and the row below it has a closed form; each later row looks at most one
+// cell further right in the row above, so a row's first k counts cost about
+// k cells in each row above it.
+class Pipeline {
+ public:
+  Pipeline(const Band& band, std::int32_t y, std::int64_t last) {
+    start_width_ = band.width(y);
+    start_lean_ = band.lean(y);
+    second_width_ = band.width(std::int64_t{y} + 1);
+    for (std::int64_t t = std::int64_t{y} + 2; t <= last; ++t)
+      stages_.push_back(Stage{band.lean(t - 1), band.width(t)});
+  }
+
+  // Count j of the row after the start row: the start row's 1s that enter
+  // cells 0 .. j, once from above-left and once from above-right.
+  std::uint64_t second(std::int64_t j) const {
+    if (j < 0 || j >= second_width_) return 0;
+    const auto ones = [&](std::int64_t lo, std::int64_t hi) {
+      return static_cast<std::uint64_t>(std::max<std::int64_t>(
+          0, std::min(hi, start_width_ - 1) - std::max<std::int64_t>(lo, 0) + 1));
+    };
+    return ones(start_lean_, j + start_lean_) + ones(start_lean_ - 1, j + start_lean_ - 1);
+  }
+
+  // The next count of the last row, left to right; 0 past its width.
+  std::uint64_t next() { return pull(stages_.size() - 1); }
+
+  std::int64_t last_width() const { return stages_.back().width; }
+
+ private:
+  struct Stage {
+    int lean;
+    std::int64_t width;
+    std::int64_t handed = 0, taken = 0;  // counts handed out, and taken from above
+    std::uint64_t older = 0, newer = 0, sum = 0;
+  };
+
+  std::uint64_t pull(std::size_t i) {
+    Stage& s = stages_[i];
+    if (s.handed >= s.width) return 0;
+    ++s.handed;
+    if (s.sum == cap) return cap;
+    // Cell j enters from cells j + lean - 1 and j + lean above.
+    while (s.taken < s.handed + s.lean) {
+      s.older = s.newer;
+      s.newer = i == 0 ? second(s.taken) : pull(i - 1);
+      ++s.taken;
+    }
+    s.sum = add(s.sum, add(s.older, s.newer));
+    return s.sum;
+  }
+
+  std::int64_t start_width_, second_width_;
+  int start_lean_;
+  std::vector<Stage> stages_;
+};
+
+// Rows the pipeline hands on before the rows are laid out: past them a row's
+// counts below cap are a few dozen cells at most on every grid wider than
+// that.
+constexpr std::int64_t pipelined = 24;
+
+// Past the pipeline, rows are laid out one at a time, but a stretch of rows
+// that repeats with period 2 is taken at once: two rows' step as a matrix,
+// raised to the number of pairs. Matrices are at most this many cells a side.
+constexpr std::int64_t widest_matrix = 64;
+constexpr std::int64_t fewest_pairs = 8;
+
+using Matrix = std::vector<std::vector<std::uint64_t>>;
+
+// One row's step as a matrix, from `from` cells to `to` cells: cell j sums
+// the cells m of the row above that enter cells 0 .. j.
+Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
+  Matrix m(static_cast<std::size_t>(to),
+           std::vector<std::uint64_t>(static_cast<std::size_t>(from)));
+  for (std::int64_t j = 0; j < to; ++j)
+    for (std::int64_t k = 0; k < from; ++k)
+      m[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
+          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1);
+  return m;
+}
+
+Matrix product(const Matrix& p, const Matrix& q) {
+  Matrix r(p.size(), std::vector<std::uint64_t>(q.front().size()));
+  for (std::size_t i = 0; i < p.size(); ++i)
+    for (std::size_t k = 0; k < q.size(); ++k)
+      if (p[i][k] != 0)
+        for (std::size_t j = 0; j < q[k].size(); ++j)
+          r[i][j] = add(r[i][j], times(p[i][k], q[k][j]));
+  return r;
+}
+
+std::vector<std::uint64_t> apply(const Matrix& m, const std::vector<std::uint64_t>& v) {
+  std::vector<std::uint64_t> r(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i)
+    for (std::size_t k = 0; k < v.size(); ++k) r[i] = add(r[i], times(m[i][k], v[k]));
+  return r;
+}
+
+// How a stretch of rows t .. t + 2 pairs repeats, if it does.
+enum class Repeat {
+  no,
+  // Every row at least `size` cells wide, and the row's count at size - 1 at
+  // cap: the first `size` counts follow from the first `size` above, and the
+  // last stays at cap.
+  wide,
+  // Each parity's rows all of one width, at most widest_matrix: whole rows.
+  whole,
+};
+
+// Whether rows t .. t + 2 pairs repeat with period 2: one lean for each
+// parity, and widths as Repeat says. Each check looks at two or three rows
+// of a parity, which is enough where widths are concave in the row: away
+// from row 0 and from the target, a band edge is a line, or the least of a
+// few lines of one slope, by parity (see Band), and the leftmost cell's
+// hold at position 1 only adds a floor to the left edge.
+Repeat repeats(const Band& band, std::int64_t t, std::int64_t pairs, std::int64_t size, bool capped,
+               std::int64_t last) {
+  const std::int64_t end = t + 2 * pairs;
+  const bool away = end <= std::min<std::int64_t>(last, 0) - 4 || (t >= 1 && end <= last - 3);
+  if (!away || band.lean(t) != band.lean(end - 2) || band.lean(t + 1) != band.lean(end - 1))
+    return Repeat::no;
+  if (capped && size <= widest_matrix && band.width(t) >= size && band.width(end) >= size &&
+      band.width(t + 1) >= size && band.width(end - 1) >= size)
+    return Repeat::wide;
+  const std::int64_t w0 = band.width(t), w1 = band.width(t + 1);
+  const bool even_rows = band.width(t + 2 * (pairs / 2)) == w0 && band.width(end) == w0;
+  const bool odd_rows =
+      pairs == 1 || (band.width(t + 1 + 2 * ((pairs - 1) / 2)) == w1 && band.width(end - 1) == w1);
+  if (even_rows && odd_rows && w0 <= widest_matrix && w1 <= widest_matrix) return Repeat::whole;
+  return Repeat::no;
+}
+
+// Takes rows t .. t + 2 pairs at once where they repeat; returns the pairs
+// taken, none where they do not.
+std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, Row& row) {
+  const std::int64_t most = (last - t) / 2;
+  const auto known = static_cast<std::int64_t>(row.known.size());
+  const bool capped = known < row.width;
+  const std::int64_t size = capped ? known + 1 : known;
+  const auto repeat = [&](std::int64_t pairs) {
+    return repeats(band, t, pairs, size, capped, last);
+  };
+  if (most < fewest_pairs || repeat(fewest_pairs) == Repeat::no) return 0;
+  std::int64_t lo = fewest_pairs, hi = most;  // repeat(lo) holds; find the most pairs that do
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (repeat(mid) != Repeat::no)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  const bool wide = repeat(lo) == Repeat::wide;
+  const std::int64_t from = wide ? size : row.width, to = wide ? size : band.width(t + 1);
+  Matrix pair =
+      product(step_matrix(band.lean(t + 1), to, from), step_matrix(band.lean(t), from, to));
+  std::vector<std::uint64_t> counts(static_cast<std::size_t>(from));
+  for (std::int64_t j = 0; j < from; ++j) counts[static_cast<std::size_t>(j)] = row.at(j);
+  for (std::int64_t left = lo;; left >>= 1) {
+    if ((left & 1) != 0) counts = apply(pair, counts);
+    if (left <= 1) break;
+    pair = product(pair, pair);
+  }
+  row.width = band.width(t + 2 * lo);
+  row.known.clear();
+  for (std::uint64_t v : counts) {
+    if (v == cap) break;
+    row.known.push_back(v);
+  }
+  return lo;
+}
+
+}  // namespace
+
+std::uint64_t count_paths(std::int32_t x, std::int32_t y) {
+  if (walk_rows(x, y) == 0) return 0;
+  const auto last = static_cast<std::int32_t>(d);
+  if (y == last) return 1;
+  const Band band(x, y);
+  const std::int64_t target = c - band.left(last);  // the target's number in its row
+  // Rows are 32-bit, but a row past the target may not be: 64 bits here.
+  const std::int64_t laid_out = std::min<std::int64_t>(last, std::int64_t{y} + 1 + pipelined);
+  Pipeline pipeline(band, y, laid_out);
+  if (laid_out == std::int64_t{y} + 1) return pipeline.second(target);
+  if (laid_out == last) {
+    std::uint64_t count = 0;
+    for (std::int64_t j = 0; j <= target && count < cap; ++j) count = pipeline.next();
+    return count;
+  }
+  Row row{pipeline.last_width(), {}};
+  for (std::uint64_t v;
+       static_cast<std::int64_t>(row.known.size()) < row.width && (v = pipeline.next()) < cap;)
+    row.known.push_back(v);
+
+  for (std::int64_t t = laid_out; t < last;) {
+    // Once the leftmost cell is at cap, so is every cell below it.
+    if (row.known.empty()) return cap;
+    if (const std::int64_t pairs = jump(band, t, last, row); pairs > 0) {
+      t += 2 * pairs;
+      continue;
+    }
+    row = below(row, band.lean(t), band.width(t + 1));
+    ++t;
+  }
+  return row.at(target);
+}
+
+namespace {
+
+// f on the walk from (x, y) to the current target: the least time of a few
+// runs, in seconds. Each answer is kept, so that no run can be left out.
+volatile std::uint32_t answers = 0;
+double timed(std::int32_t x, std::int32_t y) {
+  double best = std::numeric_limits<double>::infinity();
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t answer = f(x, y);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    answers = answers + static_cast<std::uint32_t>(answer);
+    best = std::min(best, took.count());
+    if (took.count() > 0.05) break;
+  }
+  return best;
+}
+
+// Walks of up to this many paths are timed themselves: some milliseconds to
+// tens of them here. A walk of fewer than the least is too short to tell
+// the time per path from the set-up.
+constexpr std::uint64_t timed_paths = 1 << 24;
+constexpr std::uint64_t fewest_timed = 1 << 16;
+
+// A nearer target on the same grid, and its count.
+struct Nearer {
+  long long c, d;
+  std::uint64_t paths;
+};
+
+}  // namespace
+
+Forecast forecast(std::int32_t x, std::int32_t y, std::uint64_t paths) {
+  if (paths <= timed_paths) return {timed(x, y), false};
+  const long long target_c = c, target_d = d;
+  // The target row e, with the target where the band's last cell moves to.
+  const auto at_row = [&](std::int64_t e) {
+    c = std::min<long long>(target_c + shifts(e, target_d), row_end(static_cast<std::int32_t>(e)));
+    d = e;
+    return Nearer{c, d, count_paths(x, y)};
+  };
+  const auto timeable = [](const Nearer& k) { return k.paths <= timed_paths; };
+  // The nearest row above the target whose walk is short enough; counts grow
+  // with the rows, so past the first few rows it is found by halving.
+  std::int64_t near = target_d - 1;
+  while (near > y && near > target_d - 64 && !timeable(at_row(near))) --near;
+  if (near > y && !timeable(at_row(near))) {
+    std::int64_t lo = y, hi = near;  // lo's walk is timeable (one row), hi's is not
+    while (hi - lo > 1) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      (timeable(at_row(mid)) ? lo : hi) = mid;
+    }
+    near = lo;
+  }
+  // Of it and the row above, the one of the target row's parity, as the
+  // time per path differs with the last row's length.
+  std::vector<Nearer> tries;
+  for (std::int64_t e : {near, near - 1})
+    if (e >= y) tries.push_back(at_row(e));
+  if (tries.size() == 2 && ((target_d - tries[0].d) & 1) != 0) std::swap(tries[0], tries[1]);
+  if (tries.size() == 2 && tries[0].paths < fewest_timed) std::swap(tries[0], tries[1]);
+  Nearer chosen = tries.empty() ? Nearer{target_c, target_d, 0} : tries[0];
+  if (chosen.paths < fewest_timed) {
+    // Too few rows for that: the target row itself, with the target moved
+    // left to the last position whose walk is short enough (counts grow to
+    // the right).
+    d = target_d;
+    long long lo = leftmost(x, y, static_cast<std::int32_t>(target_d)), hi = target_c;
+    while (lo < hi) {
+      const long long mid = lo + (hi - lo + 1) / 2;
+      c = mid;
+      if (count_paths(x, y) <= timed_paths)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    c = lo;
+    const Nearer left{lo, target_d, count_paths(x, y)};
+    if (left.paths <= timed_paths && left.paths > chosen.paths) chosen = left;
+  }
+  c = chosen.c;
+  d = chosen.d;
+  const double per_path = chosen.paths == 0 ? 0 : timed(x, y) / static_cast<double>(chosen.paths);
+  c = target_c;
+  d = target_d;
+  const bool past = paths > many_paths;
+  return {per_path * static_cast<double>(past ? many_paths : paths), past};
+}
+
+namespace {
+
+// v to two significant figures, rounded, or down where the figure is a
+// bound.
+double two_figures(double v, bool down) {
+  if (v <= 0) return 0;
+  const double scale = std::pow(10.0, std::floor(std::log10(v)) - 1);
+  const double units = v / scale;
+  return (down ? std::floor(units * (1 + 1e-12)) : std::round(units)) * scale;
+}
+
+// A figure as written: whole numbers with commas, smaller ones with the
+// decimals two figures need.
+std::string figure(double v) {
+  if (v >= 10) return with_commas(static_cast<std::uint64_t>(std::llround(v)));
+  const int decimals = v >= 1 ? 1 : std::max(1, 1 - static_cast<int>(std::floor(std::log10(v))));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string of(double v, const char* one, const char* many) {
+  return figure(v) + " " + (figure(v) == "1" ? one : many);
+}
+
+std::string whole_and_part(long long whole, long long per, const char* big, const char* small) {
+  std::string s = std::to_string(whole / per);
+  s += ' ';
+  s += big;
+  if (whole % per != 0) {
+    s += ' ';
+    s += std::to_string(whole % per);
+    s += ' ';
+    s += small;
+  }
+  return s;
+}
+
+constexpr double day = 86400, year = 365.25 * day;
+
+}  // namespace
+
+std::string with_commas(std::uint64_t v) {
+  std::string digits = std::to_string(v), text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string paths_text(std::uint64_t paths) {
+  if (paths > many_paths) return "more than 10^15 paths";
+  return with_commas(paths) + (paths == 1 ? " path" : " paths");
+}
+
+std::string time_text(double seconds, bool at_least) {
+  if (at_least) return "more than " + of(two_figures(seconds / day, true), "day", "days");
+  if (seconds < 1e-3) return "under 1 ms";
+  // Each unit holds what rounds below the next one.
+  const double ms = two_figures(seconds * 1e3, false);
+  if (ms < 1000) return "about " + figure(ms) + " ms";
+  const double s = two_figures(seconds, false);
+  if (s < 60) return "about " + figure(s) + " s";
+  if (s < 3600) return "about " + whole_and_part(std::llround(s), 60, "min", "s");
+  const double min = two_figures(seconds / 60, false);
+  if (seconds < day && min < 24 * 60)
+    return "about " + whole_and_part(std::llround(min), 60, "h", "min");
+  const double days = two_figures(seconds / day, false);
+  if (days < 365) return "about " + of(days, "day", "days");
+  return "about " + of(two_figures(seconds / year, false), "year", "years");
+}
+
+std::string bytes_text(std::uint64_t bytes) {
+  const char* units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
+  double v = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  while (two_figures(v, false) >= 1000 && unit + 1 < std::size(units)) {
+    v /= 1000;
+    ++unit;
+  }
+  return figure(two_figures(v, false)) + " " + units[unit];
+}

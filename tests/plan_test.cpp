@@ -1,0 +1,251 @@
+// gen-plan's count: exact against the literal recursion carried in 64 bits
+// on worked counts, grid edges and random small grids, equal to f in its low
+// 32 bits on larger ones, and quick and never above the true count on walks
+// of 2^32 rows, rows 2^31 long and counts past 10^15; and how its figures
+// are written.
+#include "plan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "paths.h"
+#include "reference.h"
+
+namespace {
+
+constexpr long long top = std::numeric_limits<std::int32_t>::max();
+constexpr long long bottom = std::numeric_limits<std::int32_t>::min();
+constexpr long long big = 1LL << 32;
+constexpr long long max64 = std::numeric_limits<long long>::max();
+constexpr std::uint64_t past = many_paths + 1;  // "more than 10^15"
+
+struct Case {
+  long long n, a, b, c, d;
+  std::uint64_t paths;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& k) {
+  return os << "n=" << k.n << " from (" << k.a << ", " << k.b << ") to (" << k.c << ", " << k.d
+            << ")";
+}
+
+void set(const Case& k) {
+  n = k.n;
+  a = k.a;
+  b = k.b;
+  c = k.c;
+  d = k.d;
+}
+
+// The start, narrowed to 32 bits as gen narrows it.
+std::uint64_t planned() {
+  return count_paths(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+}
+std::uint64_t literal() {
+  return literal_count<std::uint64_t>(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+}
+std::uint32_t walked() {
+  return static_cast<std::uint32_t>(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
+}
+
+class Exact : public testing::TestWithParam<Case> {};
+
+TEST_P(Exact, MatchesTheLiteralRecursion) {
+  set(GetParam());
+  EXPECT_EQ(planned(), GetParam().paths);
+  EXPECT_EQ(literal(), GetParam().paths);
+}
+
+// The counter's worked counts and grid edges, and counts past 2^32, which
+// only 64 bits hold.
+INSTANTIATE_TEST_SUITE_P(
+    CountersTables, Exact,
+    testing::Values(Case{4, 1, 1, 1, 5, 10}, Case{5, 1, 1, 3, 5, 178}, Case{5, 2, 2, 1, 6, 8},
+                    Case{2, 1, 3, 1, 5, 2}, Case{6, 1, 1, 6, 6, 0}, Case{3, 2, 2, 2, 2, 1},
+                    Case{3, 3, 2, 3, 2, 0}, Case{3, 0, 1, 0, 1, 0}, Case{5, 1, 3, 1, 2, 0},
+                    Case{5, 5, 1, 1, 1, 0}, Case{5, 1, 1, 5, 1, 1}, Case{1, 1, 1, 1, 3, 0},
+                    Case{0, 1, -2, 1, -2, 1}, Case{-5, 1, -2, 1, -2, 0}, Case{4, 1, 0, 3, 1, 5},
+                    Case{3, 1, -2, 2, -1, 3}, Case{3, 4, -2, 4, -2, 1}, Case{4, 3, -1, 3, 0, 0},
+                    Case{4, 2, -1, 3, 0, 1}, Case{2, 1, -1, 1, 2, 0}, Case{5, 1, 1, 3, 4, 86},
+                    Case{4, 1, 1, 2, 8, 2340}, Case{4, 1, -9, 5, -4, 11},
+                    Case{3, 1, bottom, 4, bottom + 4, 9}, Case{3, 1, top - 2, 2, top, 8},
+                    Case{5, big + 1, 1, 3, 5, 178}, Case{5, 2 - big, 2, 1, 6, 8},
+                    Case{big, top, 1, top, 2, 2}, Case{max64, 1, -2, 1, -2, 1},
+                    Case{1, 1, 1, 1, big + 1, 0}, Case{3, 1, -20, 2, big - 19, 0}));
+
+// A random grid: rows on both sides of zero, narrow and empty grids, starts
+// and targets on and just off the grid, starts beyond 32 bits, the right end
+// of 32-bit positions and the last rows before rows wrap.
+Case random_grid(std::mt19937_64& rng) {
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  Case k{};
+  k.n = pick(-2, 12);
+  k.b = pick(-14, 9);
+  k.d = k.b + pick(-1, k.n <= 4 ? 12 : 7);
+  k.a = pick(-1, k.n + 2);
+  k.c = pick(-1, k.n + 2);
+  switch (pick(0, 7)) {
+    case 0:
+      k.a += pick(-2, 2) * big;
+      k.b += pick(-2, 2) * big;
+      break;
+    case 1:
+      k.n = top + pick(-2, 2);
+      k.a = top - pick(0, 4);
+      k.c = top - pick(-1, 4);
+      k.d = k.b + pick(-1, 3);
+      break;
+    case 2:
+      k.n = pick(2, 4);
+      k.b = top - pick(0, 5);
+      k.d = top;
+      k.c = k.n + pick(-1, 1);
+      break;
+    case 3:  // paths that die out below zero, whatever the target row
+      k.n = pick(-1, 4);
+      k.b = bottom + pick(0, 20);
+      k.d = pick(0, 1) ? k.b + pick(0, 12) : top;
+      break;
+  }
+  return k;
+}
+
+TEST(Stress, MatchesTheLiteralRecursionOnRandomGrids) {
+  std::mt19937_64 rng(20270127);
+  for (int i = 0; i < 20000; ++i) {
+    const Case k = random_grid(rng);
+    set(k);
+    ASSERT_EQ(planned(), literal()) << k;
+  }
+}
+
+// Larger walks, and random ones up to a few million paths: f's answer is the
+// count's low 32 bits.
+class LowBits : public testing::TestWithParam<Case> {};
+
+TEST_P(LowBits, AreFsAnswer) {
+  set(GetParam());
+  EXPECT_EQ(planned(), GetParam().paths);
+  EXPECT_EQ(static_cast<std::uint32_t>(planned()), walked());
+}
+
+INSTANTIATE_TEST_SUITE_P(LargerWalks, LowBits,
+                         testing::Values(Case{20, 1, 1, 10, 8, 1725372},
+                                         Case{10, 1, 1, 5, 10, 755466},
+                                         Case{3, 1, 1, 2, 20, 66573420},
+                                         Case{7, 1, 1, 6, 14, 186246302},
+                                         Case{10000000, 1, 1, 9999999, 2, 19999998},
+                                         Case{100000000, 1, 1, 100000000, 1, 1}));
+
+TEST(Stress, LowBitsAreFsAnswerOnLargerRandomGrids) {
+  std::mt19937_64 rng(271);
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  for (int i = 0; i < 300; ++i) {
+    Case k{pick(2, 60), 0, pick(-40, 30), 0, 0, 0};
+    k.d = k.b + pick(0, 12);
+    k.a = pick(1, k.n + 1);
+    k.c = pick(1, k.n + 1);
+    set(k);
+    const std::uint64_t paths = planned();
+    if (paths > 20000000) continue;
+    ASSERT_EQ(static_cast<std::uint32_t>(paths), walked()) << k;
+  }
+}
+
+// Long spans, past the rows that are handed on before rows are laid out and
+// through stretches taken at once, with targets a few cells right of the
+// leftmost line, where counts stay small for hundreds of rows: cell j after
+// T rows has the Delannoy number D(T, j) paths, about (2T)^j / j!.
+TEST(Stress, LowBitsAreFsAnswerOnLongSpans) {
+  std::mt19937_64 rng(1227);
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  int compared = 0;
+  for (int i = 0; i < 300; ++i) {
+    Case k{pick(0, 1) ? pick(40, 3000) : pick(100000, 1LL << 40), 0, pick(-1000, 1000), 0, 0, 0};
+    const long long j = pick(0, 4);
+    k.d = k.b + (j < 3 ? pick(30, 400) : pick(30, 70));
+    k.a = pick(1, std::min(k.n, 4000LL));
+    set(k);
+    k.c = leftmost(k.a, static_cast<std::int32_t>(k.b), static_cast<std::int32_t>(k.d)) + j;
+    set(k);
+    const std::uint64_t paths = planned();
+    if (paths > 1000000) continue;
+    ++compared;
+    ASSERT_EQ(static_cast<std::uint32_t>(paths), walked()) << k;
+  }
+  EXPECT_GT(compared, 150);
+}
+
+// Walks no walk of f or the literal rules finishes: the count comes at once,
+// and where it is known it is that; past 10^15 it says so.
+class Huge : public testing::TestWithParam<Case> {};
+
+TEST_P(Huge, AreCountedAtOnce) {
+  set(GetParam());
+  EXPECT_EQ(planned(), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(FarTargetsAndLongRows, Huge,
+                         testing::Values(
+                             // From row -2^31 the leftmost moves right by one every two rows, to
+                             // 2^30 + 1 in row 0: one path follows it, and a cell right of it
+                             // after T = 2^31 rows has 2T + 1, as every cell j has the Delannoy
+                             // number D(T, j); the next has 2T^2 + 2T + 1, past 10^15.
+                             Case{big, 1, bottom, (1 << 30) + 1, 0, 1},
+                             Case{big, 1, bottom, (1 << 30) + 2, 0, big + 1},
+                             Case{big, 1, bottom, (1 << 30) + 3, 0, past},
+                             // 2^32 rows: on to row 2^31 - 1, where the leftmost is back at 2.
+                             Case{big, 1, bottom, 2, top, 1},
+                             Case{big, 1, bottom, 3, top, 2 * big - 1},
+                             Case{big, 1, bottom, 4, top, past},
+                             // Rows 2^31 long: the walk right, the row below it (2^32 - 3 paths,
+                             // f's longest walk), and the row below that, past 10^15.
+                             Case{big, 1, 1, top, 1, 1}, Case{big, 1, 1, top, 2, big - 3},
+                             Case{big, 1, 1, top, 3, past}, Case{big, 1, 1, 1 << 30, 1 << 20, past},
+                             // Far targets on narrow and wide grids, and starts off the grid.
+                             Case{1000, 1, 1, 1000, top, past}, Case{3, 2, 1, 2, top - 1, past},
+                             Case{2, 1, 1, 1, top, past}, Case{1000, 1, 1, 2000, top, 0},
+                             Case{5, 1, bottom, 1, top, 0}, Case{7, 9, -4, 6, top, 0},
+                             // Counts past 2^32 that f's slow test and the speed table know.
+                             Case{6, 1, 1, 4, 18, 2466819180}, Case{7, 6, 1, 6, 22, 6624201824}));
+
+// How counts, times and sizes are written.
+TEST(Figures, AreWrittenAsTheLinesShowThem) {
+  EXPECT_EQ(paths_text(0), "0 paths");
+  EXPECT_EQ(paths_text(1), "1 path");
+  EXPECT_EQ(paths_text(178), "178 paths");
+  EXPECT_EQ(paths_text(126498542850), "126,498,542,850 paths");
+  EXPECT_EQ(paths_text(many_paths), "1,000,000,000,000,000 paths");
+  EXPECT_EQ(paths_text(past), "more than 10^15 paths");
+
+  EXPECT_EQ(time_text(0.0004, false), "under 1 ms");
+  EXPECT_EQ(time_text(0.00149, false), "about 1.5 ms");
+  EXPECT_EQ(time_text(0.0123, false), "about 12 ms");
+  EXPECT_EQ(time_text(0.9996, false), "about 1 s");
+  EXPECT_EQ(time_text(1.54, false), "about 1.5 s");
+  EXPECT_EQ(time_text(50.2, false), "about 50 s");
+  EXPECT_EQ(time_text(80.4, false), "about 1 min 20 s");
+  EXPECT_EQ(time_text(600, false), "about 10 min");
+  EXPECT_EQ(time_text(5400, false), "about 1 h 30 min");
+  EXPECT_EQ(time_text(3 * 86400.0, false), "about 3 days");
+  EXPECT_EQ(time_text(86400, false), "about 1 day");
+  EXPECT_EQ(time_text(2.5 * 365.25 * 86400, false), "about 2.5 years");
+  // A bound is rounded down: 11.57 days.
+  EXPECT_EQ(time_text(1e6, true), "more than 11 days");
+  EXPECT_EQ(time_text(5e4, true), "more than 0.57 days");
+
+  EXPECT_EQ(bytes_text(34359738352), "34 GB");
+  EXPECT_EQ(bytes_text(1 << 20), "1 MB");
+  EXPECT_EQ(bytes_text(990), "990 bytes");
+}
+
+}  // namespace
