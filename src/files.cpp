@@ -35,13 +35,14 @@ void report(const char* name, const char* why) {
 }
 void report(const char* name) { report(name, std::strerror(errno)); }
 
+// What stands at a name, following links; `unknown` leaves errno saying why.
+enum class At { unknown, nothing, regular_file, other };
+
 #ifdef _WIN32
-// What stands at name, following links: -1 where it cannot be told (errno
-// says why), 0 nothing, 1 a regular file, 2 anything else.
-int what_is_at(const char* name) {
+At what_is_at(const char* name) {
   struct _stat info;
-  if (_stat(name, &info) != 0) return errno == ENOENT ? 0 : -1;
-  return (info.st_mode & _S_IFMT) == _S_IFREG ? 1 : 2;
+  if (_stat(name, &info) != 0) return errno == ENOENT ? At::nothing : At::unknown;
+  return (info.st_mode & _S_IFMT) == _S_IFREG ? At::regular_file : At::other;
 }
 int open_writable(const char* name, bool create) {
   return _open(name, _O_WRONLY | _O_TRUNC | _O_TEXT | (create ? _O_CREAT : 0),
@@ -56,10 +57,10 @@ bool regular(int fd, bool& is) {
 void close_fd(int fd) { _close(fd); }
 std::FILE* stream(int fd) { return _fdopen(fd, "w"); }
 #else
-int what_is_at(const char* name) {
+At what_is_at(const char* name) {
   struct stat info;
-  if (stat(name, &info) != 0) return errno == ENOENT ? 0 : -1;
-  return S_ISREG(info.st_mode) ? 1 : 2;
+  if (stat(name, &info) != 0) return errno == ENOENT ? At::nothing : At::unknown;
+  return S_ISREG(info.st_mode) ? At::regular_file : At::other;
 }
 // Without waiting for a reader, nor making a terminal gen's controlling one,
 // should a FIFO or a terminal take the name after it was looked at.
@@ -89,16 +90,16 @@ std::FILE* stream(int fd) {
 // Without `create`, a missing name is no failure: `missing` says so.
 std::FILE* open_file(const char* name, bool create, bool& missing) {
   missing = false;
-  const int at = what_is_at(name);
-  if (at == 0 && !create) {
+  const At at = what_is_at(name);
+  if (at == At::nothing && !create) {
     missing = true;
     return nullptr;
   }
-  if (at < 0) {
+  if (at == At::unknown) {
     report(name);
     return nullptr;
   }
-  if (at == 2) {
+  if (at == At::other) {
     report(name, "not a regular file");
     return nullptr;
   }
