@@ -181,7 +181,10 @@ struct Child {
   // How many descriptors gen may have open (a sanitizer's pipe comes on
   // top); 0: the standard streams, the folder's lock and one file.
   rlim_t descriptors = 0;
-  const char* folder = nullptr;    // where gen runs, when not the work folder
+  const char* folder = nullptr;  // where gen runs, when not the work folder
+  // The work folder bound onto `folder`, in a mount namespace of gen's own;
+  // where that cannot be made, the child ends as for empty_dev.
+  bool bind_work = false;
   const char* argument = nullptr;  // one command-line argument, or none
   uid_t user = 0;                  // the user gen runs as, where not the suite's own
 };
@@ -264,15 +267,20 @@ class Gen : public testing::Test {
       for (int other = 3; other < 1024; ++other) close(other);
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
         if (child.closed & (1u << std_fd)) close(std_fd);
-      if (child.empty_dev) {
+      if (child.empty_dev || child.bind_work) {
         const char* failed = nullptr;
         if (unshare(CLONE_NEWNS) != 0)
           failed = "unshare";
         else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
           failed = errno == EINVAL ? "making / private (/ is no mount point, as in a chroot)"
                                    : "making / private";
-        else if (mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
+        else if (child.empty_dev && mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
           failed = "mounting /dev";
+        else if (child.bind_work &&
+                 mount(work.c_str(), child.folder, nullptr, MS_BIND, nullptr) != 0)
+          failed = "binding the work folder";
+        else if (child.bind_work && chdir(child.folder) != 0)
+          failed = "entering the bound folder";
         if (failed != nullptr) {
           dprintf(2, "%s: %s", failed, strerror(errno));
           _exit(125);
@@ -438,6 +446,20 @@ TEST_F(Gen, OneRunPerFolder) {
   EXPECT_EQ(second.err, "gen: another gen is writing in this folder\n");
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(files(), during);
+
+  // The same by a bind mount, where one can be made.
+  const fs::path bound = root / "bound";
+  fs::create_directory(bound);
+  child.folder = bound.c_str();
+  child.bind_work = true;
+  const Result bound_run = run(thirty, child);
+  if (bound_run.status != 125) {
+    EXPECT_EQ(bound_run.status, 2);
+    EXPECT_EQ(bound_run.err, "gen: another gen is writing in this folder\n");
+    EXPECT_EQ(files(), during);
+  }
+  child.folder = link.c_str();
+  child.bind_work = false;
 
   kill(first_run, SIGKILL);
   finish(first_run);
