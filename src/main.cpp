@@ -69,10 +69,6 @@ int main(int argc, char** argv) {
     for (int t = first_test; t <= last_test; ++t) {
       std::snprintf(in, sizeof in, ".%d.in", t);
       std::snprintf(out, sizeof out, ".%d.out", t);
-      // Asked for each test, as a limit may change between them, and while
-      // none of gen's files is open: a process short of descriptors would
-      // otherwise find none to read it with and take it as no limit.
-      room = memory_ceiling();
       // Each pair of files stays one run's whole, whatever fails or ends the
       // run: an input file is written only once its test's earlier answer
       // is gone, and an answer only beside its own input file, in full.
@@ -86,12 +82,17 @@ int main(int argc, char** argv) {
       const bool written = put(file, in, first) && put(file, in, second);
       if (!close_file(file, in) || !written) continue;
 
+      // The start is counted from the low 32 bits of a and b.
+      const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+      // The memory ceiling is read for each walk large enough to be refused
+      // on it, as a limit may change between tests, and while none of gen's
+      // files is open: a process short of descriptors would otherwise find
+      // none to read it with, and take that as no limit.
+      if (needs_room(walk_rows(x, y))) room = memory_ceiling();
       file = create(out);
       if (file == nullptr) continue;
       try {
-        // The start is counted from the low 32 bits of a and b.
-        put(file, out,
-            std::to_string(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b))));
+        put(file, out, std::to_string(f(x, y)));
       } catch (const NotEnoughMemory& e) {
         // The answer file stays empty; the other tests go on.
         std::fprintf(stderr, "gen: test %d: not enough memory to walk %lld rows\n", t,

@@ -9,6 +9,6 @@
 // Bytes. Linux: MemAvailable in /proc/meminfo (the physical memory where
 // that cannot be read), and for the memory cgroup in /proc/self/cgroup and
 // each group above it that /sys/fs/cgroup shows, its limit less what it
-// uses, less the inactive file cache the system would reclaim first. Windows: the available physical memory. The largest value where
-// nothing is known.
+// uses, less the inactive file cache the system would reclaim first. Windows: the available
+// physical memory. The largest value where nothing is known.
 std::uint64_t memory_ceiling();

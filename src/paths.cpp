@@ -247,9 +247,12 @@ std::int64_t walk_rows(std::int32_t x, std::int32_t y) {
   return joined(x, y) ? rows_to_target(y) : 0;
 }
 
+bool needs_room(std::int64_t rows) {
+  return static_cast<std::uint64_t>(rows) >= small_walk / bytes_per_row;
+}
+
 bool fits(std::int64_t rows) {
-  const auto bytes = static_cast<std::uint64_t>(rows);
-  return bytes < small_walk / bytes_per_row || bytes <= room / bytes_per_row;
+  return !needs_room(rows) || static_cast<std::uint64_t>(rows) <= room / bytes_per_row;
 }
 
 // The target row is taken as the last. With d = 2^31 - 1 the literal rules

@@ -79,6 +79,10 @@ constexpr std::uint64_t small_walk = 1 << 20;
 // the start and the target, which f answers at once.
 std::int64_t walk_rows(std::int32_t x, std::int32_t y);
 
+// Whether a walk over `rows` rows is large enough that room decides whether
+// it may be laid out; a smaller one always may.
+bool needs_room(std::int64_t rows);
+
 // Whether a walk over `rows` rows may be laid out: it is small, or fits in
 // room.
 bool fits(std::int64_t rows);
