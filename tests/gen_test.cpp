@@ -1468,6 +1468,38 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
         Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A limit lowered while gen runs counts from the next test on: the ceiling
+// is read for each walk, not once a run.
+TEST_F(Gen, ReadsTheCeilingForEachWalk) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, with(v2_group, {{"sys/fs/cgroup/job/memory.max", "max\n"}}));
+  Child child;
+  child.stand_in = stand_in.c_str();
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = start(pipe_fds[0], child);
+  close(pipe_fds[0]);
+  Params tests = example;
+  tests[0] = tests[1] = one_path(fit + 1);
+  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
+  ASSERT_EQ(write(pipe_fds[1], first_line.data(), first_line.size()),
+            static_cast<ssize_t>(first_line.size()));
+  // Test 37's input file is made once test 36 is done.
+  for (int i = 0; i < 10000 && !fs::exists(work / ".37.in"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  spill(stand_in / "sys/fs/cgroup/job/memory.max", more(80) + "\n");
+  const std::string rest = text.substr(first_line.size());
+  ASSERT_EQ(write(pipe_fds[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(pipe_fds[1]);
+  const Result r = finish(pid);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: test 37: not enough memory to walk 131073 rows\n");
+  Files expected = model(example);
+  const Files own = echo(tests, {"1", "", "", "", ""});
+  for (const char* name : {".36.in", ".36.out", ".37.in", ".37.out"}) expected[name] = own.at(name);
+  EXPECT_EQ(files(), expected);
+}
 #endif
 
 struct Undelivered {
