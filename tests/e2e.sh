@@ -3,8 +3,11 @@
 # cannot start: the installed gen, and gen.exe under Wine. Each case runs in
 # a fresh temporary folder with standard input from a fixture, and checks
 # every file byte for byte, the exit status, standard output and error.
+# gen-plan runs the same way, with its standard output checked line by line
+# (the time part of a line loosely, as times vary) and no file left.
 # Usage: tests/e2e.sh install BUILD_DIR EXAMPLE
 #        tests/e2e.sh windows GEN.exe EXAMPLE RUNNER...
+#        tests/e2e.sh plan GEN-PLAN EXAMPLE [RUNNER...]
 set -euo pipefail
 
 mode=$1
@@ -68,7 +71,74 @@ run() {
   [ "$case_failed" = 1 ] || echo "ok   $case"
 }
 
+# The example's plan as a pattern, with the given line end (as a pattern:
+# \n or \r\n): its counts byte for byte.
+plan_of_example() {
+  local e=$1 time='(under 1 ms|about [0-9.]+ ms)'
+  printf '%s' "test 36: 5 5 1 1 3 5: 178 paths, $time$e"
+  printf '%s' "test 37: 4 5 1 1 1 5: 10 paths, $time$e"
+  printf '%s' "test 38: 5 6 2 2 1 6: 8 paths, $time$e"
+  printf '%s' "test 39: 6 6 1 1 6 6: 0 paths, $time$e"
+  printf '%s' "test 40: 1 3 1 1 1 3: 0 paths, $time$e"
+  printf '%s' "all five tests: $time$e"
+}
+
+# plan NAME INPUT STATUS STDOUT-PATTERN STDERR-PATTERN: runs gen-plan on
+# INPUT in a fresh folder, with standard output to $plan_out (a file of the
+# case's own unless set); both patterns are Perl regular expressions for the
+# whole stream. Nothing may be left in the folder.
+plan() {
+  case=$1 case_failed=0
+  local input=$2 status=$3 out=$4 err=$5 dir=$scratch/$1 got left
+  mkdir -p "$dir/work"
+  set +e
+  (cd "$dir/work" && "${program[@]}" <"$input" >"${plan_out:-$dir/stdout}" 2>"$dir/stderr")
+  got=$?
+  set -e
+  [ "$got" = "$status" ] || fail "exit status $got, not $status"
+  if [ -z "${plan_out:-}" ]; then
+    LC_ALL=C grep -Pqz "^$out\\z" "$dir/stdout" || fail "standard output: $(cat "$dir/stdout")"
+  fi
+  if [ -z "$err" ]; then
+    [ ! -s "$dir/stderr" ] || fail "standard error: $(od -c "$dir/stderr")"
+  else
+    LC_ALL=C grep -Pqz "^$err\\z" "$dir/stderr" || fail "standard error: $(od -c "$dir/stderr")"
+  fi
+  left=$(cd "$dir/work" && ls -A)
+  [ -z "$left" ] || fail "left $left"
+  [ "$case_failed" = 1 ] || echo "ok   $case"
+}
+
+# gen-plan's cases, for program (and the line end pattern e): the example, a far
+# target that does not fit in memory, input that ends early, and standard
+# output a full device where there is one.
+plan_cases() {
+  local e=$1
+  plan plan_example "$example" 0 "$(plan_of_example "$e")" ""
+  : >"$scratch/empty.txt"
+  plan plan_empty_input "$scratch/empty.txt" 1 \
+    "(test \\d\\d: 0 0 0 0 0 0: 0 paths, under 1 ms$e){5}all five tests: under 1 ms$e" \
+    "gen-plan: test 36: n: input ended$e"
+  # On a machine with 64 GB or more the walk of 2^32 rows may fit.
+  if [ "$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)" -lt $((64 << 20)) ]; then
+    { echo "4294967296 0 1 -2147483648 2 2147483647"; tail -n +2 "$example"; } >"$scratch/far.txt"
+    plan plan_walk_too_large "$scratch/far.txt" 0 \
+    "test 36: 4294967296 0 1 -2147483648 2 2147483647: 1 path, not enough memory to walk 4,294,967,296 rows \\(69 GB needed, [0-9.]+ [kMGT]?B available\\)$e(test .*$e){4}all five tests: .*, without test 36, which gen will refuse$e" ""
+  else
+    echo "skip plan_walk_too_large: this machine has 64 GB or more"
+  fi
+  if [ -w /dev/full ] && [ "$e" = '\n' ]; then
+    plan_out=/dev/full plan plan_output_full "$example" 2 "" \
+      "gen-plan: standard output: No space left on device$e"
+  fi
+}
+
 case $mode in
+  plan)
+    example=$3
+    program=("${@:4}" "$2")
+    if [ "$#" -gt 3 ]; then plan_cases '\r\n'; else plan_cases '\n'; fi
+    ;;
   install)
     build=$2 example=$3
     cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
@@ -76,6 +146,8 @@ case $mode in
     blocked=""
     example_files $'\n'
     run installed "$example" 0 ""
+    program=("$scratch/prefix/bin/gen-plan")
+    plan installed_plan "$example" 0 "$(plan_of_example '\n')" ""
     ;;
   windows)
     gen=$2 example=$3
@@ -164,7 +236,8 @@ case $mode in
     fi
     ;;
   *)
-    echo "usage: $0 install BUILD_DIR EXAMPLE | windows GEN.exe EXAMPLE RUNNER..." >&2
+    echo "usage: $0 install BUILD_DIR EXAMPLE | windows GEN.exe EXAMPLE RUNNER... |" \
+      "plan GEN-PLAN EXAMPLE [RUNNER...]" >&2
     exit 2
     ;;
 esac

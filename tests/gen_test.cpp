@@ -306,7 +306,7 @@ class Gen : public testing::Test {
       if (child.address_space != 0) limit_address_space(child.address_space);
       setrlimit(RLIMIT_NOFILE, &files);
       setrlimit(RLIMIT_FSIZE, &size);
-      execl(GEN_PATH, "gen", child.argument, static_cast<char*>(nullptr));
+      execl(program, program, child.argument, static_cast<char*>(nullptr));
       _exit(127);
     }
     if (heard[1] >= 0) close(heard[1]);
@@ -378,6 +378,7 @@ class Gen : public testing::Test {
 
   fs::path root, work;
   int error_pipe = -1;  // gen's standard error, where it is a pipe
+  const char* program = GEN_PATH;  // or GEN_PLAN_PATH, which reads as gen does
 };
 
 TEST_F(Gen, WritesTheExampleFiles) {
@@ -726,6 +727,21 @@ TEST_P(Reads, FollowTheStreamRules) {
   EXPECT_EQ(r.err, k.err);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(files(), model(k.tests));
+
+  // gen-plan reads the same values and says the same, as gen-plan; it writes
+  // its plan, one line a test and one for the run, and no file.
+  clear_work();
+  program = GEN_PLAN_PATH;
+  const Result plan = run(k.input, Child{k.closed});
+  EXPECT_EQ(plan.status, k.status);
+  std::string err = k.err;
+  for (std::size_t at = 0; (at = err.find("gen:", at)) != std::string::npos; at += 4)
+    if (at == 0 || err[at - 1] == '\n') err.replace(at, 3, "gen-plan");
+  EXPECT_EQ(plan.err, err);
+  if (!(k.closed & 2u)) {
+    EXPECT_EQ(std::count(plan.out.begin(), plan.out.end(), '\n'), last_test - first_test + 2);
+  }
+  EXPECT_EQ(files(), Files{});
 }
 
 // The line naming a value outside the 64-bit range; a word of more than
