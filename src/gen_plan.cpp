@@ -52,8 +52,6 @@ int main() {
     bool at_least = false;
     std::string refused;
     for (int t = first_test; t <= last_test; ++t) {
-      // As gen asks it, before each test: what its walk may take.
-      room = memory_ceiling();
       read_test(t);
       std::string line = "test " + std::to_string(t) + ":";
       for (long long v : {n, m, a, b, c, d}) {
@@ -65,6 +63,8 @@ int main() {
       const std::uint64_t paths = count_paths(x, y);
       line += ": " + paths_text(paths) + ", ";
       const std::int64_t rows = walk_rows(x, y);
+      // As gen asks it, for each walk large enough to be refused on it.
+      if (needs_room(rows)) room = memory_ceiling();
       if (rows > 0 && !fits(rows)) {
         line += "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
                 " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) +

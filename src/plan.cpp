@@ -345,10 +345,11 @@ double timed(std::int32_t x, std::int32_t y) {
   return best;
 }
 
-// Walks of up to this many paths are timed themselves: some milliseconds to
-// tens of them here. A walk of fewer than the least is too short to tell
-// the time per path from the set-up.
-constexpr std::uint64_t timed_paths = 1 << 24;
+// Walks of up to this many paths are timed themselves: tens of milliseconds
+// to a few hundred here, near enough the target that the time per path
+// there is what it will be at the target. A walk of fewer than the least is
+// too short to tell the time per path from the set-up.
+constexpr std::uint64_t timed_paths = 1 << 26;
 constexpr std::uint64_t fewest_timed = 1 << 16;
 
 // A nearer target on the same grid, and its count.
@@ -362,9 +363,12 @@ struct Nearer {
 Forecast forecast(std::int32_t x, std::int32_t y, std::uint64_t paths) {
   if (paths <= timed_paths) return {timed(x, y), false};
   const long long target_c = c, target_d = d;
-  // The target row e, with the target where the band's last cell moves to.
+  // The target row e, with the target at the same position where paths
+  // reach it: the time per path is mostly the walk through the last rows,
+  // which depends on how far along its row the target lies.
   const auto at_row = [&](std::int64_t e) {
-    c = std::min<long long>(target_c + shifts(e, target_d), row_end(static_cast<std::int32_t>(e)));
+    const auto row = static_cast<std::int32_t>(e);
+    c = std::clamp<long long>(target_c, leftmost(x, y, row), row_end(row));
     d = e;
     return Nearer{c, d, count_paths(x, y)};
   };

@@ -187,6 +187,7 @@ struct Child {
   bool bind_work = false;
   const char* argument = nullptr;  // one command-line argument, or none
   uid_t user = 0;                  // the user gen runs as, where not the suite's own
+  mode_t umask = 022;
 };
 
 // A child that writes `head`, then `fill` `count` times (for ever when count
@@ -260,7 +261,7 @@ class Gen : public testing::Test {
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
           chdir(child.folder != nullptr ? child.folder : work.c_str()) != 0)
         _exit(126);
-      umask(022);
+      umask(child.umask);
       if (child.user != 0 && child.user != geteuid() &&
           (setgroups(0, nullptr) != 0 || setgid(child.user) != 0 || setuid(child.user) != 0))
         _exit(123);
@@ -377,7 +378,7 @@ class Gen : public testing::Test {
   }
 
   fs::path root, work;
-  int error_pipe = -1;  // gen's standard error, where it is a pipe
+  int error_pipe = -1;             // gen's standard error, where it is a pipe
   const char* program = GEN_PATH;  // or GEN_PLAN_PATH, which reads as gen does
 };
 
@@ -397,10 +398,16 @@ TEST_F(Gen, WritesTheExampleFiles) {
                             {".40.in", "1 3\n1 1 1 3\n"},
                             {".40.out", "0"}}));
   // Made as a shell's > makes a file: 0666 less the umask.
-  for (const auto& entry : fs::directory_iterator(work)) {
-    struct stat info {};
-    ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u) << entry.path().filename();
+  for (const mode_t mask : {022, 0}) {
+    clear_work();
+    Child child;
+    child.umask = mask;
+    run(thirty, child);
+    for (const auto& entry : fs::directory_iterator(work)) {
+      struct stat info {};
+      ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask) << entry.path().filename();
+    }
   }
 }
 
@@ -1138,8 +1145,45 @@ INSTANTIATE_TEST_SUITE_P(
                     Blocked{"LastAnswerIsDevice", ".40.out", Obstacle::link,
                             "gen: .40.out: not a regular file\n", "/dev/full"},
                     Blocked{"AnswerFileIsTerminal", ".36.out", Obstacle::terminal,
-                            "gen: .36.out: not a regular file\n"}),
+                            "gen: .36.out: not a regular file\n"},
+                    // What stands there cannot be told: named with the reason.
+                    Blocked{"AnswerFileLinksToItself", ".36.out", Obstacle::link,
+                            "gen: .36.out: Too many levels of symbolic links\n", ".36.out"},
+                    // A link into a folder that is missing cannot be followed
+                    // to make its file.
+                    Blocked{"InputFileLinksIntoNothing", ".37.in", Obstacle::link,
+                            "gen: .37.in: No such file or directory\n", "missing/file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An answer file that cannot be made costs its count: test 36's walk of
+// 2^31 - 1 rows is neither tried nor named.
+TEST_F(Gen, CountsNothingForAnAnswerItCannotMake) {
+  fs::create_symlink("missing/file", work / ".36.out");
+  Params tests = example;
+  tests[0] = {1000, 0, 1, 1, 1000, 2147483647};
+  const Result r = run(typed(tests), Child{});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: .36.out: No such file or directory\n");
+  Files expected = refusing(tests, refused(2147483647));
+  expected[".36.out"] = "-> missing/file";
+  EXPECT_EQ(files(), expected);
+}
+
+// A folder gen may write but not read cannot be locked; the run goes on.
+TEST_F(Gen, RunsInAFolderItCannotLock) {
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(work, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                            fs::perms::group_exec | fs::perms::others_write |
+                            fs::perms::others_exec);
+  Child child;
+  child.user = geteuid() == 0 ? 65534 : geteuid();
+  const Result r = run(thirty, child);
+  if (r.status == 123) GTEST_SKIP() << "cannot run gen as another user here";
+  fs::permissions(work, fs::perms::all);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), model(example));
+}
 
 // A link to a regular file is written through, as a shell's > writes it,
 // and stays a link; one whose file is missing has it created.
@@ -1278,15 +1322,22 @@ TEST_F(Gen, ReportsAFileItCannotTell) {
 // Sanitizers bring allocators of their own, which this fault would bypass.
 TEST_F(Gen, LeavesWholeFilesWhenMemoryRunsOut) {
   if (sanitizer_descriptors() > 0) GTEST_SKIP() << "a sanitizer's allocator stands in for malloc";
-  const Files whole = model(example);
+  // Test 36's second line is too long to be kept without an allocation of
+  // its own; b counts by its low 32 bits, as 1.
+  Params tests = example;
+  tests[0] = {5, 5, 1, 4294967297, 3, 5};
+  const Files whole = model(tests);
   int exhausted = 0, finished = 0;
   for (int from = 1; from <= 60; ++from) {
     clear_work();
     const std::string fault = "alloc=" + std::to_string(from);
     Child child;
     child.fault = fault.c_str();
-    const Result r = run(thirty, child);
+    const Result r = run(typed(tests), child);
     ASSERT_TRUE(r.status == 0 || r.status == 2) << fault << ": status " << r.status << r.err;
+    if (r.status == 2) {
+      EXPECT_NE(r.err, "") << fault << ": status 2 and no line";
+    }
     std::istringstream lines(r.err);
     for (std::string line; std::getline(lines, line);)
       EXPECT_TRUE(line.starts_with("gen: ")) << fault << ": " << line;
@@ -1437,6 +1488,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "anon 80\nfile 9999999\nactive_file 5\ninactive_file " + two_mib +
                                      "\nactive_anon 1\n"}}),
                 nullptr, fit},
+        // More cache than use (as the two are read one after the other)
+        // leaves the whole limit, not more.
+        Ceiling{
+            "CacheAboveUsage",
+            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + two_mib + "\n"}}),
+            nullptr, fit + 5},
+        Ceiling{
+            "CacheAboveUsageOver",
+            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + two_mib + "\n"}}),
+            nullptr, fit + 6, true},
+        // A usage that is no figure counts as none.
+        Ceiling{"NegativeUsage", with(v2_group, {{"sys/fs/cgroup/job/memory.current", "-5\n"}}),
+                nullptr, fit + 5},
         Ceiling{"CacheIsRoomOneRowOver",
                 with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(80) + "\n"},
                                 {"sys/fs/cgroup/job/memory.stat",
