@@ -39,13 +39,14 @@ void say(const std::string& line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
 #ifdef SIGPIPE
   // A reader that has gone is named like any other failure to write.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   std::set_terminate(out_of_memory);
   if (!open_standard_streams("gen-plan")) return 2;
+  name_ignored_arguments(argc, argv);
   try {
     start_reading("gen-plan");
     double total = 0;

@@ -56,10 +56,7 @@ int main(int argc, char** argv) {
 #endif
   std::set_terminate(out_of_memory);
   if (!open_standard_streams("gen")) return 2;
-  // `gen input.txt` would wait in silence for values from the terminal.
-  if (argc > 1)
-    std::fprintf(stderr, "gen: arguments are ignored: gen reads standard input (gen < %s)\n",
-                 argv[1]);
+  name_ignored_arguments(argc, argv);
   if (!hold_folder()) {
     std::fputs("gen: another gen is writing in this folder\n", stderr);
     return 2;

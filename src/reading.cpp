@@ -258,6 +258,12 @@ bool open_standard_streams(const char* name) {
   return fill_standard_streams();
 }
 
+void name_ignored_arguments(int argc, char** argv) {
+  if (argc > 1)
+    std::fprintf(stderr, "%s: arguments are ignored: %s reads standard input (%s < %s)\n", program,
+                 program, program, argv[1]);
+}
+
 void start_reading(const char* name) {
   program = name;
   tape.emplace(std::cin.rdbuf());

@@ -9,6 +9,10 @@
 // device cannot be opened. Call before anything else is opened.
 bool open_standard_streams(const char* program);
 
+// Says that arguments are ignored, where there are any: `gen input.txt`
+// would otherwise wait in silence for values from the terminal.
+void name_ignored_arguments(int argc, char** argv);
+
 // Puts the reader between std::cin and standard input; its messages start
 // with `program`. Call once, before the first read_test.
 void start_reading(const char* program);

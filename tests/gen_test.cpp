@@ -426,6 +426,15 @@ TEST_F(Gen, NamesIgnoredArguments) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, line + "gen: test 37: n: input ended\n");
   EXPECT_EQ(files(), model(five(first)));
+
+  clear_work();
+  program = GEN_PLAN_PATH;
+  r = run(thirty, child);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      r.err,
+      "gen-plan: arguments are ignored: gen-plan reads standard input (gen-plan < input.txt)\n");
+  EXPECT_EQ(files(), Files{});
 }
 
 // While one run counts, a second started in the same folder, here by
@@ -1668,7 +1677,11 @@ TEST_P(CutShortRuns, LeaveNoMixedPair) {
   const Files now = model(example);
   for (std::size_t i = 0; i < k.at; ++i)
     for (const char* kind : {".in", ".out"}) {
-      const std::string name = "." + std::to_string(first_test + static_cast<int>(i)) + kind;
+      // Appended, not formed as "." + ...: GCC 12 warns falsely (-Wrestrict)
+      // on that where it is inlined here.
+      std::string name = ".";
+      name += std::to_string(first_test + static_cast<int>(i));
+      name += kind;
       expected[name] = now.at(name);
     }
   expected[t + ".in"] = k.progress;
