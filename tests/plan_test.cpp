@@ -1,15 +1,19 @@
 // gen-plan's count: exact against the literal recursion carried in 64 bits
 // on worked counts, grid edges and random small grids, equal to f in its low
-// 32 bits on larger ones, and quick and never above the true count on walks
-// of 2^32 rows, rows 2^31 long and counts past 10^15; and how its figures
-// are written.
+// 32 bits on larger ones, equal to a plain count row by row on walks of
+// thousands of rows that it takes in long stretches, and quick and never
+// above the true count on walks of 2^32 rows, rows 2^31 long and counts past
+// 10^15; and how its figures are written.
 #include "plan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "paths.h"
 #include "reference.h"
@@ -183,6 +187,139 @@ TEST(Stress, LowBitsAreFsAnswerOnLongSpans) {
     ASSERT_EQ(static_cast<std::uint32_t>(paths), walked()) << k;
   }
   EXPECT_GT(compared, 150);
+}
+
+// The count row by row from the rules, with none of count_paths's shortcuts:
+// every cell of every row from the start to the target that lies on some
+// path, each adding what enters it from above to what walks in from its
+// left, with sums stopping at many_paths + 1 as count_paths's do. A row's
+// cells that reach the target run from 1 to a bound, since a cell reaches
+// it through any cell right of it; those that paths from the start reach
+// run from the first one reached in the row on. Rows and positions stay
+// far from the ends of 32 bits here, so no step wraps.
+std::uint64_t row_by_row(std::int32_t x, std::int32_t y) {
+  const auto add = [](std::uint64_t p, std::uint64_t q) { return std::min(p + q, past); };
+  if (x < 1 || x > row_length(y) || y > d) return 0;
+  const auto last = static_cast<std::int32_t>(d);
+  const auto rows = static_cast<std::size_t>(last - y + 1);
+  // From the target up: cell p of row t moves down onto p - s and p - s + 1,
+  // so it reaches the row below's cells 1 .. B by walking right to a cell
+  // from s to B + s that lies in the row.
+  std::vector<std::int64_t> bound(rows);
+  bound[rows - 1] = c >= 1 && c <= row_length(last) ? c : 0;
+  for (std::size_t i = rows - 1; i-- > 0;) {
+    const auto t = static_cast<std::int32_t>(y + static_cast<std::int32_t>(i));
+    const std::int64_t s = row_shift(t);
+    const std::int64_t reach = std::min(bound[i + 1] + s, row_length(t));
+    bound[i] = bound[i + 1] >= 1 && reach >= std::max<std::int64_t>(s, 1) ? reach : 0;
+  }
+  // Counts of row t's cells first .. bound, first at least 1.
+  std::int64_t first = x;
+  std::vector<std::uint64_t> counts;
+  for (std::int64_t p = x; p <= bound[0]; ++p) counts.push_back(1);
+  for (std::size_t i = 1; i < rows && !counts.empty(); ++i) {
+    const std::int64_t s =
+        row_shift(static_cast<std::int32_t>(y + static_cast<std::int32_t>(i) - 1));
+    const auto above = [&](std::int64_t q) {
+      return q >= first && q < first + static_cast<std::int64_t>(counts.size())
+                 ? counts[static_cast<std::size_t>(q - first)]
+                 : 0;
+    };
+    // The leftmost cell entered is first's down-left one.
+    const std::int64_t next_first = std::max<std::int64_t>(first - s, 1);
+    std::vector<std::uint64_t> next;
+    std::uint64_t sum = 0;
+    for (std::int64_t p = next_first; p <= bound[i]; ++p) {
+      sum = add(sum, add(above(p + s), above(p + s - 1)));
+      next.push_back(sum);
+    }
+    first = next_first;
+    counts = std::move(next);
+  }
+  const std::int64_t at = c - first;
+  return at >= 0 && at < static_cast<std::int64_t>(counts.size())
+             ? counts[static_cast<std::size_t>(at)]
+             : 0;
+}
+
+// A random walk of up to a few thousand rows, laid out so that count_paths
+// takes long stretches at once and the edges of those stretches decide:
+// starts below row 0 and targets above it or just short of it, bands one or
+// a few cells wide along the leftmost line (rows thousands of cells long,
+// which paths from below row 0 need to reach it), narrow grids, targets and
+// starts at the ends of rows, and bands that narrow to a few cells at the
+// right end of the rows around row 0, with counts on both sides of 10^15.
+Case periodic_grid(std::mt19937_64& rng) {
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  const auto row_of = [](long long t) { return static_cast<std::int32_t>(t); };
+  Case k{};
+  const long long shape = pick(0, 4);
+  k.b = pick(0, 2) != 0 ? pick(-2000, 0) : pick(-2000, 2000);
+  // The target: well above row 0, a few rows either side of it, or a span
+  // on, long or just long enough for a stretch past the rows handed on
+  // before any is laid out (counts that stay below 10^15 on a band held at
+  // position 1 run out within about a hundred rows).
+  switch (pick(0, 3)) {
+    case 0:
+      k.d = pick(std::max(k.b, 1LL), std::max(k.b, 1LL) + 1500);
+      break;
+    case 1:
+      k.d = std::max(k.b, pick(-8, 8));
+      break;
+    case 2:
+      k.d = k.b + pick(40, 160);
+      break;
+    default:
+      k.d = k.b + pick(0, 3000);
+  }
+  const long long span = k.d - k.b;
+  switch (shape) {
+    case 0:  // along the leftmost line: long rows, a few cells of band
+    case 1:
+      k.n = pick(1, 3) == 1 ? pick(1, 64) : pick(span / 2, span / 2 + 600);
+      k.a = pick(0, 1) != 0 ? pick(1, 8) : pick(1, k.n + 1);
+      set(k);
+      k.c = leftmost(k.a, row_of(k.b), row_of(k.d)) + pick(-1, shape == 0 ? 3 : 12);
+      break;
+    case 2:  // narrow grids
+      k.n = pick(0, 1) != 0 ? pick(1, 8) : pick(9, 64);
+      k.a = pick(1, k.n + 1);
+      k.c = pick(0, 1) != 0 ? pick(1, 4) : pick(1, k.n + 1);
+      break;
+    case 3: {  // the ends of rows, where the right edge of the band is the row's
+      k.n = pick(0, 1) != 0 ? pick(1, 12) : pick(13, 300);
+      set(k);
+      k.a = row_length(row_of(k.b)) - pick(0, 3);
+      k.c = row_length(row_of(k.d)) - pick(0, 3);
+      break;
+    }
+    default: {  // the band meets the rows' right end around row 0
+      k.n = pick(span / 2, span / 2 + 300);
+      set(k);
+      const long long zero = std::clamp(0LL, k.b, k.d);
+      k.a = std::max(1LL, k.n - pick(0, 70) - (leftmost(1, row_of(k.b), row_of(zero)) - 1));
+      k.c = pick(0, 1) != 0 ? row_length(row_of(k.d)) - pick(0, 2)
+                            : leftmost(k.a, row_of(k.b), row_of(k.d)) + pick(0, 40);
+    }
+  }
+  return k;
+}
+
+// A stretch taken at once with a row narrower than the band loses the paths
+// through that row's last cells, and one whose rows lean apart moves them;
+// here the stretches run up to row 0 and the target's last rows, along
+// bands held at position 1 and bands that widen from row 1 on, where a
+// stretch may only be taken as far as its widths and leans show it repeats.
+TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
+  std::mt19937_64 rng(20260508);
+  for (int i = 0; i < 4000; ++i) {
+    const Case k = periodic_grid(rng);
+    set(k);
+    ASSERT_EQ(planned(), row_by_row(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b)))
+        << k;
+  }
 }
 
 // Walks no walk of f or the literal rules finishes: the count comes at once,
