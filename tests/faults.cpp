@@ -7,6 +7,7 @@
 //   memory=P,S    the system has P pages of S bytes; P = -1: it cannot tell
 //   fstat         asking the system what an open data file is fails with an
 //                 input/output error
+//   flock         the file system has no locks (ENOLCK)
 // and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup and
 // DIR/sys/fs/cgroup/... in for the system's own; what DIR lacks is missing.
 #include <dlfcn.h>
@@ -124,3 +125,12 @@ extern "C" int fstat(int fd, struct stat* info) {
   return asker(fd, info);
 }
 extern "C" int fstat64(int fd, struct stat64* info) __attribute__((alias("fstat")));
+
+extern "C" int flock(int fd, int operation) {
+  static const auto locker = real<int(int, int)>("flock");
+  if (fault("flock")) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return locker(fd, operation);
+}

@@ -760,6 +760,24 @@ TEST_P(Reads, FollowTheStreamRules) {
   EXPECT_EQ(files(), Files{});
 }
 
+// The hint names the one line that holds fewer than six values, by its
+// number in the input, where every other line holds six and it is not the
+// last; the files are the stream's, as in the reading table.
+TEST_F(Gen, NamesTheShortLineOnlyWhereItIsTheOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"5 5 1 1 3 5\n4 5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6\n1 3 1 1 1 3\n",
+       "gen: test 40: d: input ended (line 4 holds 5 values, the others 6)\n"},
+      {"5 5 1 1 3 5\n\n4 5 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3\n",
+       "gen: test 40: d: input ended (line 3 holds 5 values, the others 6)\n"},
+      // A line of seven is no layout of one test a line.
+      {"5 5 1 1 3 5 4\n5 1 1 1 5 5\n", "gen: test 38: m: input ended\n"}};
+  for (const auto& [input, err] : cases) {
+    const Result r = run(input);
+    EXPECT_EQ(r.status, 1) << input;
+    EXPECT_EQ(r.err, err) << input;
+  }
+}
+
 // The line naming a value outside the 64-bit range; a word of more than
 // forty characters is quoted to the fortieth.
 std::string out_of_range(int test, const char* name, const std::string& word) {
@@ -1311,6 +1329,16 @@ TEST_F(Gen, ReportsAWriteFailingAtTheSecondLine) {
   EXPECT_EQ(r.err, each_file({"in"}, "Input/output error"));
   EXPECT_EQ(files(), inputs_only(model(example),
                                  [](std::string& text) { text.resize(text.find('\n') + 1); }));
+}
+
+// On a file system without locks the run goes on unlocked.
+TEST_F(Gen, RunsWhereFoldersCannotBeLocked) {
+  Child child;
+  child.fault = "flock";
+  const Result r = run(thirty, child);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), model(example));
 }
 
 // Where the system cannot say what an open file is, that file is named and
