@@ -35,44 +35,43 @@ void report(const char* name, const char* why) {
 }
 void report(const char* name) { report(name, std::strerror(errno)); }
 
-// What stands at a name, following links; `unknown` leaves errno saying why.
+// What stands at a name (following links) or at an open file; `unknown`
+// leaves errno saying why.
 enum class At { unknown, nothing, regular_file, other };
 
 #ifdef _WIN32
+At kind(int mode) { return (mode & _S_IFMT) == _S_IFREG ? At::regular_file : At::other; }
 At what_is_at(const char* name) {
   struct _stat info;
   if (_stat(name, &info) != 0) return errno == ENOENT ? At::nothing : At::unknown;
-  return (info.st_mode & _S_IFMT) == _S_IFREG ? At::regular_file : At::other;
+  return kind(info.st_mode);
+}
+At what_is_open(int fd) {
+  struct _stat info;
+  return _fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode);
 }
 int open_writable(const char* name, bool create) {
   return _open(name, _O_WRONLY | _O_TRUNC | _O_TEXT | (create ? _O_CREAT : 0),
                _S_IREAD | _S_IWRITE);
 }
-bool regular(int fd, bool& is) {
-  struct _stat info;
-  if (_fstat(fd, &info) != 0) return false;
-  is = (info.st_mode & _S_IFMT) == _S_IFREG;
-  return true;
-}
 void close_fd(int fd) { _close(fd); }
 std::FILE* stream(int fd) { return _fdopen(fd, "w"); }
 #else
+At kind(mode_t mode) { return S_ISREG(mode) ? At::regular_file : At::other; }
 At what_is_at(const char* name) {
   struct stat info;
   if (stat(name, &info) != 0) return errno == ENOENT ? At::nothing : At::unknown;
-  return S_ISREG(info.st_mode) ? At::regular_file : At::other;
+  return kind(info.st_mode);
+}
+At what_is_open(int fd) {
+  struct stat info;
+  return fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode);
 }
 // Without waiting for a reader, nor making a terminal gen's controlling one,
 // should a FIFO or a terminal take the name after it was looked at.
 int open_writable(const char* name, bool create) {
   return open(name, O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0),
               0666);
-}
-bool regular(int fd, bool& is) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return false;
-  is = S_ISREG(info.st_mode);
-  return true;
 }
 void close_fd(int fd) { close(fd); }
 // The writes that follow may wait, as on any file.
@@ -81,6 +80,13 @@ std::FILE* stream(int fd) {
   return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1 ? fdopen(fd, "w") : nullptr;
 }
 #endif
+
+// Whether `at` is a regular file; anything else is named.
+bool regular(At at, const char* name) {
+  if (at == At::unknown) report(name);
+  if (at == At::other) report(name, "not a regular file");
+  return at == At::regular_file;
+}
 
 // The file at name as a stream for text, opened only where a regular file
 // (or a link to one) or nothing stands there, and checked again once open.
@@ -95,14 +101,7 @@ std::FILE* open_file(const char* name, bool create, bool& missing) {
     missing = true;
     return nullptr;
   }
-  if (at == At::unknown) {
-    report(name);
-    return nullptr;
-  }
-  if (at == At::other) {
-    report(name, "not a regular file");
-    return nullptr;
-  }
+  if (at != At::nothing && !regular(at, name)) return nullptr;
   const int fd = open_writable(name, create);
   if (fd < 0) {
     // Gone since it was looked at: nothing to empty.
@@ -110,14 +109,8 @@ std::FILE* open_file(const char* name, bool create, bool& missing) {
     if (!missing) report(name);
     return nullptr;
   }
-  bool is = false;
   std::FILE* file = nullptr;
-  if (!regular(fd, is))
-    report(name);
-  else if (!is)
-    report(name, "not a regular file");
-  else if ((file = stream(fd)) == nullptr)
-    report(name);
+  if (regular(what_is_open(fd), name) && (file = stream(fd)) == nullptr) report(name);
   if (file == nullptr) close_fd(fd);
   return file;
 }
