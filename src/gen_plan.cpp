@@ -3,11 +3,8 @@
 // here, then the run's time. Costs a few seconds, most of them timing f;
 // tests/plan_test.cpp checks the counts, tests/e2e.sh runs it end to end.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <string>
 
@@ -20,11 +17,6 @@
 namespace {
 
 bool output_failed = false;
-
-[[noreturn]] void out_of_memory() {
-  std::fputs("gen-plan: memory exhausted\n", stderr);
-  std::_Exit(2);
-}
 
 // Each line is pushed out when written, so that a plan of a slow test shows
 // the tests before it; the first failure is named, and nothing more written.
@@ -40,25 +32,15 @@ void say(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
   // A reader that has gone is named like any other failure to write.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  std::set_terminate(out_of_memory);
-  if (!open_standard_streams("gen-plan")) return 2;
-  name_ignored_arguments(argc, argv);
+  if (!start_program("gen-plan", argc, argv)) return 2;
   try {
-    start_reading("gen-plan");
     double total = 0;
     bool at_least = false;
     std::string refused;
     for (int t = first_test; t <= last_test; ++t) {
       read_test(t);
-      std::string line = "test " + std::to_string(t) + ":";
-      for (long long v : {n, m, a, b, c, d}) {
-        line += ' ';
-        line += std::to_string(v);
-      }
+      std::string line = "test " + std::to_string(t) + ": " + spaced({n, m, a, b, c, d});
       // The start is counted from the low 32 bits of a and b, as gen counts it.
       const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
       const std::uint64_t paths = count_paths(x, y);

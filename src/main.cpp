@@ -4,9 +4,6 @@
 // it end to end, tests/e2e.sh runs the installed gen and gen.exe under Wine.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -18,51 +15,21 @@
 
 static char in[100], out[100];
 
-namespace {
-
-bool count_failed = false;  // exit status 2, as for a file
-
-// What the C++ runtime does where it cannot even allocate the exception
-// that says memory ran out, and what gen does with one it can: gen throws
-// nothing else that reaches here. The files so far are complete, as each
-// line is pushed to the system when written.
-[[noreturn]] void out_of_memory() {
-  std::fputs("gen: memory exhausted\n", stderr);
-  std::_Exit(2);
-}
-
-std::string line(std::initializer_list<long long> values) {
-  std::string text;
-  for (long long v : values) {
-    if (!text.empty()) text += ' ';
-    text += std::to_string(v);
-  }
-  text += '\n';
-  return text;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
   // A message to a pipe whose reader has gone is lost like one to a closed
   // stream; it must not end the run and cost the files still to come.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  if (!start_program("gen", argc, argv)) return 2;
 #ifdef SIGXFSZ
   // Likewise a write past the file-size limit (ulimit -f): it fails with
   // "File too large" and costs only the file it was for.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  std::set_terminate(out_of_memory);
-  if (!open_standard_streams("gen")) return 2;
-  name_ignored_arguments(argc, argv);
   if (!hold_folder()) {
     std::fputs("gen: another gen is writing in this folder\n", stderr);
     return 2;
   }
+  bool count_failed = false;  // exit status 2, as for a file
   try {
-    start_reading("gen");
     for (int t = first_test; t <= last_test; ++t) {
       std::snprintf(in, sizeof in, ".%d.in", t);
       std::snprintf(out, sizeof out, ".%d.out", t);
@@ -75,7 +42,7 @@ int main(int argc, char** argv) {
       read_test(t);
       // Both lines are made before the first is written, so that memory
       // running out leaves no input file half written.
-      const std::string first = line({n, m}), second = line({a, b, c, d});
+      const std::string first = spaced({n, m}) + '\n', second = spaced({a, b, c, d}) + '\n';
       const bool written = put(file, in, first) && put(file, in, second);
       if (!close_file(file, in) || !written) continue;
 
@@ -99,6 +66,7 @@ int main(int argc, char** argv) {
       close_file(file, out);
     }
   } catch (const std::bad_alloc&) {
+    // gen throws nothing else that reaches here.
     out_of_memory();
   }
   return files_failed() || count_failed ? 2 : reading_failed() ? 1 : 0;

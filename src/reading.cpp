@@ -6,8 +6,11 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -253,21 +256,33 @@ std::optional<Tape> tape;
 
 }  // namespace
 
-bool open_standard_streams(const char* name) {
+bool start_program(const char* name, int argc, char** argv) {
   program = name;
-  return fill_standard_streams();
-}
-
-void name_ignored_arguments(int argc, char** argv) {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  std::set_terminate(out_of_memory);
+  if (!fill_standard_streams()) return false;
   if (argc > 1)
     std::fprintf(stderr, "%s: arguments are ignored: %s reads standard input (%s < %s)\n", program,
                  program, program, argv[1]);
-}
-
-void start_reading(const char* name) {
-  program = name;
   tape.emplace(std::cin.rdbuf());
   std::cin.rdbuf(&*tape);
+  return true;
+}
+
+void out_of_memory() {
+  std::fprintf(stderr, "%s: memory exhausted\n", program);
+  std::_Exit(2);
+}
+
+std::string spaced(std::initializer_list<long long> values) {
+  std::string text;
+  for (long long v : values) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(v);
+  }
+  return text;
 }
 
 void read_test(int t) {

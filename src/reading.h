@@ -1,21 +1,27 @@
-// Reading the thirty values from standard input, exactly as `std::cin >> v`
-// reads them, and naming the first value that fails. gen and gen-plan read
-// through this one reader, so both see the same values and say the same.
-// Costs nothing beyond the stream; tests/gen_test.cpp runs the reading table.
+// The start of gen and gen-plan, and reading the thirty values from standard
+// input exactly as `std::cin >> v` reads them, naming the first value that
+// fails. Both programs start and read through this one piece, so both see
+// the same values and say the same. Costs nothing beyond the stream;
+// tests/gen_test.cpp runs the reading table on both.
 #pragma once
 
-// Fills each closed standard stream from the null device, so that no file
-// opened later takes its number; false, named as `program`, where the null
-// device cannot be opened. Call before anything else is opened.
-bool open_standard_streams(const char* program);
+#include <initializer_list>
+#include <string>
 
-// Says that arguments are ignored, where there are any: `gen input.txt`
-// would otherwise wait in silence for values from the terminal.
-void name_ignored_arguments(int argc, char** argv);
+// Readies the process as `program`, before it opens anything: a write to a
+// pipe whose reader has gone fails like any other instead of ending the
+// run; memory that runs out ends it with out_of_memory(); each closed
+// standard stream is filled from the null device, so that no file opened
+// later takes its number; arguments are named as ignored, as `gen
+// input.txt` would otherwise wait in silence for values from the terminal;
+// and the reader is put between std::cin and standard input. Messages start
+// with `program`. False, named, where a closed stream cannot be filled.
+bool start_program(const char* program, int argc, char** argv);
 
-// Puts the reader between std::cin and standard input; its messages start
-// with `program`. Call once, before the first read_test.
-void start_reading(const char* program);
+// Ends the run where memory ran out, even for the exception that says so:
+// "<program>: memory exhausted", status 2. What was written so far is whole,
+// as each line is pushed to the system when written.
+[[noreturn]] void out_of_memory();
 
 // Reads test t's six values into n, m, a, b, c and d, in that order. After
 // a failure the stream stays failed and no later read changes a value. The
@@ -23,6 +29,9 @@ void start_reading(const char* program);
 // of range or missing, or whose word runs on past it (after the last test's
 // values such a word is taken whole).
 void read_test(int t);
+
+// Values as gen writes them in an input file: in decimal, one space between.
+std::string spaced(std::initializer_list<long long> values);
 
 // Whether a read failed or a word ran on: exit status 1.
 bool reading_failed();
