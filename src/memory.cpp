@@ -77,20 +77,29 @@ void each_line(std::string_view text, Each each) {
   }
 }
 
-std::uint64_t machine_memory() {
+// The figure on the line of a small file that opens with `name` and white
+// space: "MemAvailable:   23456789 kB" in /proc/meminfo, "inactive_file
+// 123456" in memory.stat. False where the file cannot be read or holds no
+// such line.
+bool named_figure(const char* path, std::string_view name, std::uint64_t& value) {
   char text[8192];
-  std::uint64_t available = unknown;
-  if (read_text("/proc/meminfo", text, sizeof text))
+  bool found = false;
+  if (read_text(path, text, sizeof text))
     each_line(text, [&](std::string_view line) {
-      // "MemAvailable:   23456789 kB", which ends the number.
-      constexpr std::string_view name = "MemAvailable:";
       if (!line.starts_with(name)) return;
-      const char* figure = line.data() + name.size();
-      char* end = nullptr;
-      const std::uint64_t kb = std::strtoull(figure, &end, 10);
-      if (end != figure) available = std::min(kb, unknown / 2048) * 1024;
+      line.remove_prefix(name.size());
+      const std::size_t figure = line.find_first_not_of(" \t");
+      if (figure == 0 || figure == line.npos) return;
+      const char* last = line.data() + line.size();
+      found = std::from_chars(line.data() + figure, last, value).ec == std::errc{} || found;
     });
-  if (available != unknown) return available;
+  return found;
+}
+
+std::uint64_t machine_memory() {
+  std::uint64_t kb = 0;
+  if (named_figure("/proc/meminfo", "MemAvailable:", kb))
+    return std::min(kb, unknown / 2048) * 1024;
   // An older kernel, or no /proc: the physical memory, as a whole.
   const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
   if (pages > 0 && size > 0)
@@ -114,16 +123,8 @@ constexpr Hierarchy v1{"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory
 // that cannot be read. The kernel drops this cache before it would end a
 // process for want of memory, so it is room, as container tools count it.
 std::uint64_t inactive_cache(const char* path, std::string_view name) {
-  char text[8192];
   std::uint64_t bytes = 0;
-  if (read_text(path, text, sizeof text))
-    each_line(text, [&](std::string_view line) {
-      // "inactive_file 123456"
-      if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ' ') return;
-      const std::string_view figure = line.substr(name.size() + 1);
-      std::from_chars(figure.data(), figure.data() + figure.size(), bytes);
-    });
-  return bytes;
+  return named_figure(path, name, bytes) ? bytes : 0;
 }
 
 // The room left by the group at `group` (as /proc/self/cgroup names it) and
