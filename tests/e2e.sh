@@ -39,6 +39,16 @@ same_files() {
   done
 }
 
+# check_err PATTERN FILE: the standard error a case left in FILE is empty
+# where PATTERN is, else matches the Perl regular expression whole.
+check_err() {
+  if [ -z "$1" ]; then
+    [ ! -s "$2" ] || fail "standard error: $(od -c "$2")"
+  else
+    LC_ALL=C grep -Pqz "^$1\\z" "$2" || fail "standard error: $(od -c "$2")"
+  fi
+}
+
 # run NAME INPUT STATUS STDERR-PATTERN: runs the program on INPUT in a fresh
 # folder (holding the folders named in $blocked) and checks what it left
 # against $want; stderr must match the Perl regular expression whole.
@@ -53,11 +63,7 @@ run() {
   set -e
   [ "$got" = "$status" ] || fail "exit status $got, not $status"
   [ ! -s "$dir/stdout" ] || fail "wrote to standard output: $(head -c 200 "$dir/stdout")"
-  if [ -z "$err" ]; then
-    [ ! -s "$dir/stderr" ] || fail "standard error: $(od -c "$dir/stderr")"
-  else
-    LC_ALL=C grep -Pqz "^$err\\z" "$dir/stderr" || fail "standard error: $(od -c "$dir/stderr")"
-  fi
+  check_err "$err" "$dir/stderr"
   for name in "${!want[@]}"; do
     if [ "${want[$name]}" = "<folder>" ]; then
       [ -d "$dir/work/$name" ] || fail "$name is no longer a folder"
@@ -99,11 +105,7 @@ plan() {
   if [ -z "${plan_out:-}" ]; then
     LC_ALL=C grep -Pqz "^$out\\z" "$dir/stdout" || fail "standard output: $(cat "$dir/stdout")"
   fi
-  if [ -z "$err" ]; then
-    [ ! -s "$dir/stderr" ] || fail "standard error: $(od -c "$dir/stderr")"
-  else
-    LC_ALL=C grep -Pqz "^$err\\z" "$dir/stderr" || fail "standard error: $(od -c "$dir/stderr")"
-  fi
+  check_err "$err" "$dir/stderr"
   left=$(cd "$dir/work" && ls -A)
   [ -z "$left" ] || fail "left $left"
   [ "$case_failed" = 1 ] || echo "ok   $case"
