@@ -7,37 +7,12 @@
 # running gen on that row: each run must end within its limit. About five
 # minutes. Usage: bench/overview.sh [build directory, default build]
 set -euo pipefail
-dir=${1:-build}
-for program in gen gen-plan; do
-  [ -x "$dir/$program" ] || { echo "bench/overview.sh: $dir/$program is not built" >&2; exit 1; }
-done
-build=$(cd "$dir" && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
-trivial="1 0 1 1 1 1"
+source "$(dirname "$0")/common.sh" bench/overview.sh "${1:-build}"
 
-# gen-plan's line for the test n 0 1 1 c d, the other four trivial.
+# gen-plan's line for the test n 0 1 1 c d.
 plan() {
-  printf '%s\n' "$1 0 1 1 $2 $3" "$trivial" "$trivial" "$trivial" "$trivial" | "$build/gen-plan" | head -n 1
-}
-# The count and the forecast in seconds (-1 past 10^15) from such a line.
-paths_of() {
-  local p=${1#*: *: }
-  p=${p%% path*}
-  [[ $p == more* ]] && echo -1 || echo "${p//,/}"
-}
-seconds_of() {
-  awk '{
-    if ($0 ~ /under 1 ms/) { print 0; exit }
-    if ($0 ~ /more than/ && $0 ~ /days/) { print 1e99; exit }
-    sub(/.*about /, ""); total = 0
-    for (i = 1; i < NF; i += 2) {
-      unit = $(i + 1); v = $i
-      total += v * (unit == "ms" ? 0.001 : unit == "s" ? 1 : unit == "min" ? 60 : unit == "h" ? 3600 : unit == "days" ? 86400 : 31557600)
-    }
-    print total
-  }' <<<"$1"
+  test_input "$1 0 1 1 $2 $3"
+  plan_line
 }
 
 printf '%4s %8s %20s %18s %12s %5s %5s %5s %5s\n' n target "paths to row 20" "19->20, 20->21" "ns per path" 1s 1min 1h 1day
@@ -79,10 +54,8 @@ echo "gen on the last rows within 1 s and 1 min:"
 failed=0
 for check in "${checks[@]}"; do
   read -r n c d limit <<<"$check"
-  printf '%s\n' "$n 0 1 1 $c $d" "$trivial" "$trivial" "$trivial" "$trivial" >input.txt
-  start=$(date +%s%N)
-  "$build/gen" <input.txt
-  taken=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.2f", ns / 1e9 }')
+  test_input "$n 0 1 1 $c $d"
+  taken=$(time_gen)
   verdict=$(awk -v t="$taken" -v l="$limit" 'BEGIN { print t <= l ? "within" : "NOT within" }')
   [ "$verdict" = within ] || failed=1
   printf '  %-20s %8s s  %s %s s\n' "$n 0 1 1 $c $d" "$taken" "$verdict" "$limit"

@@ -100,6 +100,16 @@ Files model(const Params& tests) {
   return echo(tests, answers);
 }
 
+// The example's files with its first tests' pairs replaced by these values
+// and answers, one test for each answer: walks the reference could not
+// count in time, whose answers are known.
+Files example_with(Params tests, const std::vector<std::string>& answers) {
+  Files files = model(example);
+  tests.resize(answers.size());
+  for (const auto& [name, text] : echo(tests, answers)) files[name] = text;
+  return files;
+}
+
 // What gen says of a walk of test 36 that does not fit.
 std::string refused(long long rows) {
   return "gen: test 36: not enough memory to walk " + std::to_string(rows) + " rows\n";
@@ -716,11 +726,7 @@ TEST_F(Gen, CountsPageCacheAsRoom) {
   fs::remove(root / "cache");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  Files expected = model(example);
-  const Files own = echo(tests, std::vector<std::string>(tests.size(), "1"));
-  expected[".36.in"] = own.at(".36.in");
-  expected[".36.out"] = "1";
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), example_with(tests, {"1"}));
 }
 
 struct Reading {
@@ -1443,11 +1449,7 @@ TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   EXPECT_EQ(r.status, k.refused ? 2 : 0);
   EXPECT_EQ(r.err, k.refused ? refused(k.rows) : "");
   EXPECT_EQ(r.out, "");
-  Files expected = model(example);
-  const Files own = echo(tests, std::vector<std::string>(tests.size(), k.refused ? "" : "1"));
-  expected[".36.in"] = own.at(".36.in");
-  expected[".36.out"] = own.at(".36.out");
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), example_with(tests, {k.refused ? "" : "1"}));
 }
 
 constexpr long long fit = 131072;  // rows in 2 MiB
@@ -1612,10 +1614,7 @@ TEST_F(Gen, ReadsTheCeilingForEachWalk) {
   const Result r = finish(pid);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "gen: test 37: not enough memory to walk 131073 rows\n");
-  Files expected = model(example);
-  const Files own = echo(tests, {"1", "", "", "", ""});
-  for (const char* name : {".36.in", ".36.out", ".37.in", ".37.out"}) expected[name] = own.at(name);
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), example_with(tests, {"1", ""}));
 }
 #endif
 
