@@ -390,6 +390,18 @@ class Gen : public testing::Test {
   fs::path root, work;
   int error_pipe = -1;             // gen's standard error, where it is a pipe
   const char* program = GEN_PATH;  // or GEN_PLAN_PATH, which reads as gen does
+
+  // Readies a run of gen as nobody (as root; as a user, as that user): the
+  // test's folder open to all, and gen copied into it, as the build folder
+  // may lie where nobody cannot reach it. Returns the user to run as.
+  uid_t as_nobody() {
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::copy_file(program, root / "gen");
+    copied = (root / "gen").string();
+    program = copied.c_str();
+    return geteuid() == 0 ? 65534 : geteuid();
+  }
+  std::string copied;
 };
 
 TEST_F(Gen, WritesTheExampleFiles) {
@@ -509,13 +521,12 @@ TEST_F(Gen, KeepsPairsWholeOverReadOnlyFiles) {
                                      fs::perms::group_read | fs::perms::group_write |
                                      fs::perms::others_read | fs::perms::others_write);
   }
-  fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(work, fs::perms::all);
   for (const char* name : {".37.in", ".38.out"})
     fs::permissions(work / name,
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Child child;
-  child.user = geteuid() == 0 ? 65534 : geteuid();
+  child.user = as_nobody();
   const Result r = run(thirty, child);
   if (r.status == 123) GTEST_SKIP() << "cannot run gen as another user here";
   EXPECT_EQ(r.status, 2);
@@ -1204,12 +1215,11 @@ TEST_F(Gen, CountsNothingForAnAnswerItCannotMake) {
 
 // A folder gen may write but not read cannot be locked; the run goes on.
 TEST_F(Gen, RunsInAFolderItCannotLock) {
-  fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(work, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
                             fs::perms::group_exec | fs::perms::others_write |
                             fs::perms::others_exec);
   Child child;
-  child.user = geteuid() == 0 ? 65534 : geteuid();
+  child.user = as_nobody();
   const Result r = run(thirty, child);
   if (r.status == 123) GTEST_SKIP() << "cannot run gen as another user here";
   fs::permissions(work, fs::perms::all);
