@@ -212,7 +212,9 @@ Matrix product(const Matrix& p, const Matrix& q) {
   return r;
 }
 
-std::vector<std::uint64_t> apply(const Matrix& m, const std::vector<std::uint64_t>& v) {
+// The counts v taken through m. Not named apply: on a std::vector, an
+// unqualified call would find std::apply as well.
+std::vector<std::uint64_t> through(const Matrix& m, const std::vector<std::uint64_t>& v) {
   std::vector<std::uint64_t> r(m.size());
   for (std::size_t i = 0; i < m.size(); ++i)
     for (std::size_t k = 0; k < v.size(); ++k) r[i] = add(r[i], times(m[i][k], v[k]));
@@ -279,7 +281,7 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, Row& row)
   std::vector<std::uint64_t> counts(static_cast<std::size_t>(from));
   for (std::int64_t j = 0; j < from; ++j) counts[static_cast<std::size_t>(j)] = row.at(j);
   for (std::int64_t left = lo;; left >>= 1) {
-    if ((left & 1) != 0) counts = apply(pair, counts);
+    if ((left & 1) != 0) counts = through(pair, counts);
     if (left <= 1) break;
     pair = product(pair, pair);
   }
