@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     double total = 0;
     bool at_least = false;
     std::string refused;
+    const Costs costs = measure_costs();
     for (int t = first_test; t <= last_test; ++t) {
       read_test(t);
       std::string line = "test " + std::to_string(t) + ": " + spaced({n, m, a, b, c, d});
@@ -55,14 +56,10 @@ int main(int argc, char** argv) {
         refused += refused.empty() ? "test " : ", ";
         refused += std::to_string(t);
       } else {
-        try {
-          const Forecast time = forecast(x, y, paths);
-          line += time_text(time.seconds, time.at_least);
-          total += time.seconds;
-          at_least = at_least || time.at_least;
-        } catch (const NotEnoughMemory&) {
-          line += "not enough memory to time it here";
-        }
+        const Forecast time = forecast(count_work(x, y), costs);
+        line += time_text(time.seconds, time.at_least);
+        total += time.seconds;
+        at_least = at_least || time.at_least;
       }
       say(line + "\n");
     }

@@ -347,79 +347,32 @@ double timed(std::int32_t x, std::int32_t y) {
   return best;
 }
 
-// Walks of up to this many paths are timed themselves: tens of milliseconds
-// to a few hundred here, near enough the target that the time per path
-// there is what it will be at the target. A walk of fewer than the least is
-// too short to tell the time per path from the set-up.
-constexpr std::uint64_t timed_paths = 1 << 26;
-constexpr std::uint64_t fewest_timed = 1 << 16;
-
-// A nearer target on the same grid, and its count.
-struct Nearer {
-  long long c, d;
-  std::uint64_t paths;
-};
-
 }  // namespace
 
-Forecast forecast(std::int32_t x, std::int32_t y, std::uint64_t paths) {
-  if (paths <= timed_paths) return {timed(x, y), false};
-  const long long target_c = c, target_d = d;
-  // The target row e, with the target at the same position where paths
-  // reach it: the time per path is mostly the walk through the last rows,
-  // which depends on how far along its row the target lies.
-  const auto at_row = [&](std::int64_t e) {
-    const auto row = static_cast<std::int32_t>(e);
-    c = std::clamp<long long>(target_c, leftmost(x, y, row), row_end(row));
-    d = e;
-    return Nearer{c, d, count_paths(x, y)};
-  };
-  const auto timeable = [](const Nearer& k) { return k.paths <= timed_paths; };
-  // The nearest row above the target whose walk is short enough; counts grow
-  // with the rows, so past the first few rows it is found by halving.
-  std::int64_t near = target_d - 1;
-  while (near > y && near > target_d - 64 && !timeable(at_row(near))) --near;
-  if (near > y && !timeable(at_row(near))) {
-    std::int64_t lo = y, hi = near;  // lo's walk is timeable (one row), hi's is not
-    while (hi - lo > 1) {
-      const std::int64_t mid = lo + (hi - lo) / 2;
-      (timeable(at_row(mid)) ? lo : hi) = mid;
-    }
-    near = lo;
-  }
-  // Of it and the row above, the one of the target row's parity, as the
-  // time per path differs with the last row's length.
-  std::vector<Nearer> tries;
-  for (std::int64_t e : {near, near - 1})
-    if (e >= y) tries.push_back(at_row(e));
-  if (tries.size() == 2 && ((target_d - tries[0].d) & 1) != 0) std::swap(tries[0], tries[1]);
-  if (tries.size() == 2 && tries[0].paths < fewest_timed) std::swap(tries[0], tries[1]);
-  Nearer chosen = tries.empty() ? Nearer{target_c, target_d, 0} : tries[0];
-  if (chosen.paths < fewest_timed) {
-    // Too few rows for that: the target row itself, with the target moved
-    // left to the last position whose walk is short enough (counts grow to
-    // the right).
-    d = target_d;
-    long long lo = leftmost(x, y, static_cast<std::int32_t>(target_d)), hi = target_c;
-    while (lo < hi) {
-      const long long mid = lo + (hi - lo + 1) / 2;
-      c = mid;
-      if (count_paths(x, y) <= timed_paths)
-        lo = mid;
-      else
-        hi = mid - 1;
-    }
-    c = lo;
-    const Nearer left{lo, target_d, count_paths(x, y)};
-    if (left.paths <= timed_paths && left.paths > chosen.paths) chosen = left;
-  }
-  c = chosen.c;
-  d = chosen.d;
-  const double per_path = chosen.paths == 0 ? 0 : timed(x, y) / static_cast<double>(chosen.paths);
-  c = target_c;
-  d = target_d;
-  const bool past = paths > many_paths;
-  return {per_path * static_cast<double>(past ? many_paths : paths), past};
+Work count_work(std::int32_t x, std::int32_t y) {
+  return {count_paths(x, y), 0, walk_rows(x, y)};
+}
+
+Costs measure_costs() {
+  // A walk of a few million paths on a grid 5 wide.
+  const long long saved[] = {n, c, d};
+  n = 5;
+  c = 3;
+  d = 16;
+  const std::uint64_t paths = count_paths(1, 1);
+  const double seconds = timed(1, 1);
+  n = saved[0];
+  c = saved[1];
+  d = saved[2];
+  return {seconds / static_cast<double>(paths), 0, 0};
+}
+
+Forecast forecast(const Work& work, const Costs& costs) {
+  const bool past = work.paths > many_paths;
+  const auto capped = [&](std::uint64_t v) { return static_cast<double>(std::min(v, many_paths)); };
+  return {costs.per_path * capped(work.paths) + costs.per_step * capped(work.steps) +
+              costs.per_row * static_cast<double>(work.rows),
+          past};
 }
 
 namespace {

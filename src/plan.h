@@ -15,14 +15,31 @@ constexpr std::uint64_t many_paths = 1'000'000'000'000'000;  // 10^15
 // is many_paths + 1, a count that is never more than the true one.
 std::uint64_t count_paths(std::int32_t x, std::int32_t y);
 
-// How long f takes for the walk from (x, y), which has `paths` paths (as
-// count_paths gives them), in seconds: at_least where the count is past
-// many_paths, and the time is that of many_paths paths.
+// What f does on the walk from (x, y) to the current target (c, d), counted
+// per cell as the paths are. Each figure is exact up to many_paths and
+// many_paths + 1 past it, as the count is.
+struct Work {
+  std::uint64_t paths = 0;  // as count_paths gives them
+  std::uint64_t steps = 0;  // moves f takes into the rows below the start
+  std::int64_t rows = 0;    // rows the walk lays out, as walk_rows gives them
+};
+Work count_work(std::int32_t x, std::int32_t y);
+
+// What each kind of work costs f here, in seconds.
+struct Costs {
+  double per_path = 0, per_step = 0, per_row = 0;
+};
+
+// Costs as measured here, by timing f on walks of its own, each small.
+Costs measure_costs();
+
+// How long f takes for `work` at `costs`, in seconds: at_least where the
+// work is past many_paths, and the time is that of many_paths of it.
 struct Forecast {
   double seconds;
   bool at_least;
 };
-Forecast forecast(std::int32_t x, std::int32_t y, std::uint64_t paths);
+Forecast forecast(const Work& work, const Costs& costs);
 
 // How gen-plan writes its figures: "178 paths", "1 path", "more than 10^15
 // paths"; "under 1 ms", "about 50 s", "about 1 min 20 s", "more than 11
