@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "caps.h"
+#include "memory.h"
 #include "paths.h"
 #include "reference.h"
 #include "test_numbers.h"
@@ -253,7 +254,7 @@ class Gen : public testing::Test {
   // once, and reads its memory ceiling with none of them open.
   pid_t start(int fd, const Child& child = {}) {
     const rlim_t descriptors =
-        (child.descriptors != 0 ? child.descriptors : 5) + sanitizer_descriptors();
+        (child.descriptors != 0 ? child.descriptors : 6) + sanitizer_descriptors();
     const rlimit files{descriptors, descriptors}, size{child.file_size, child.file_size};
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     int heard[2] = {-1, -1};
@@ -1440,7 +1441,8 @@ void PrintTo(const Ceiling& k, std::ostream* os) { *os << k.name; }
 
 class MemoryCeilings : public Gen, public testing::WithParamInterface<Ceiling> {};
 
-// 2 MiB of room holds a walk of 131,072 rows. A walk may keep as much as
+// A walk of 131,072 rows (2 MiB) fits in 2 MiB, its page tables (1/512 of
+// it) and what gen keeps for itself (own_memory). It may take as much as
 // the least of the memory available and what each memory cgroup above gen
 // leaves (its limit, less what it uses, less its inactive file cache, which
 // the system reclaims first). Files that cannot be read are passed over;
@@ -1462,18 +1464,24 @@ TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   EXPECT_EQ(files(), example_with(tests, {k.refused ? "" : "1"}));
 }
 
-constexpr long long fit = 131072;  // rows in 2 MiB
-const std::string two_mib = std::to_string(2 << 20);
-// Bytes in a figure: 2 MiB and some.
-std::string more(long long extra) { return std::to_string((2LL << 20) + extra); }
+// 2 MiB of rows, 131,072 of them, with their page tables (4 KiB) and what
+// gen keeps for itself beside them.
+constexpr long long fit = 131072;
+constexpr std::uint64_t fit_bytes = (2 << 20) + 4096 + own_memory;
+const std::string fit_figure = std::to_string(fit_bytes);
+// Bytes in a figure: what fits and some.
+std::string more(long long extra) { return std::to_string(fit_bytes + extra); }
+// The same in kB, as /proc/meminfo counts.
+constexpr long long fit_kb = fit_bytes / 1024;
+static_assert(fit_bytes % 1024 == 0);
 
-// A memory cgroup with 2 MiB to spare: /proc/self/cgroup holds `lines`, and
+// A memory cgroup with room for `fit` rows: /proc/self/cgroup holds `lines`, and
 // the group's folder `dir` its limit and use, in the hierarchy's names.
 Files group(const std::string& lines, const std::string& dir, bool v1 = false) {
   return {{"proc/meminfo", meminfo(99999999)},
           {"proc/self/cgroup", lines},
-          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), more(80) + "\n"},
-          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "80\n"}};
+          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), more(82) + "\n"},
+          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "82\n"}};
 }
 
 // One of the unified hierarchy (v2).
@@ -1496,10 +1504,10 @@ INSTANTIATE_TEST_SUITE_P(
     Memory, MemoryCeilings,
     testing::Values(
         // MemAvailable counts kB of 1024 bytes.
-        Ceiling{"Available", {{"proc/meminfo", meminfo(2048)}}, nullptr, fit + 1, true},
-        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(2048)}}, nullptr, fit},
+        Ceiling{"Available", {{"proc/meminfo", meminfo(fit_kb)}}, nullptr, fit + 1, true},
+        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(fit_kb)}}, nullptr, fit},
         Ceiling{"AvailableWithoutFinalLineEnd",
-                {{"proc/meminfo", "MemTotal: 99999999 kB\nMemAvailable: 2048 kB"}},
+                {{"proc/meminfo", "MemTotal: 99999999 kB\nMemAvailable: " + std::to_string(fit_kb) + " kB"}},
                 nullptr,
                 fit + 1,
                 true},
@@ -1520,7 +1528,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NestedGroup",
                 with(v2_group, {{"proc/self/cgroup", "0::/job/step\n"},
                                 {"sys/fs/cgroup/job/step/memory.max", "max\n"},
-                                {"sys/fs/cgroup/job/step/memory.current", "80\n"}}),
+                                {"sys/fs/cgroup/job/step/memory.current", "82\n"}}),
                 nullptr, fit + 1, true},
         // A path too long to open: the levels above it still count.
         Ceiling{"DeepGroup", with(v2_group, {{"proc/self/cgroup", "0::" + deep + "\n"}}), nullptr,
@@ -1530,36 +1538,36 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"GroupOverItsLimit",
                 with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(100) + "\n"}}), nullptr,
                 65536, true},
-        // Inactive file cache is room: 2 MiB + 80 used, 2 MiB of it cache.
+        // Inactive file cache is room: all but 82 bytes of the use.
         Ceiling{"CacheIsRoom",
-                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(80) + "\n"},
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(82) + "\n"},
                                 {"sys/fs/cgroup/job/memory.stat",
-                                 "anon 80\nfile 9999999\nactive_file 5\ninactive_file " + two_mib +
+                                 "anon 80\nfile 9999999\nactive_file 5\ninactive_file " + fit_figure +
                                      "\nactive_anon 1\n"}}),
                 nullptr, fit},
         // More cache than use (as the two are read one after the other)
         // leaves the whole limit, not more.
         Ceiling{
             "CacheAboveUsage",
-            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + two_mib + "\n"}}),
+            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + fit_figure + "\n"}}),
             nullptr, fit + 5},
         Ceiling{
             "CacheAboveUsageOver",
-            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + two_mib + "\n"}}),
+            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + fit_figure + "\n"}}),
             nullptr, fit + 6, true},
         // A usage that is no figure counts as none.
         Ceiling{"NegativeUsage", with(v2_group, {{"sys/fs/cgroup/job/memory.current", "-5\n"}}),
                 nullptr, fit + 5},
         Ceiling{"CacheIsRoomOneRowOver",
-                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(80) + "\n"},
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(82) + "\n"},
                                 {"sys/fs/cgroup/job/memory.stat",
-                                 "inactive_anon 0\ninactive_file " + two_mib + "\n"}}),
+                                 "inactive_anon 0\ninactive_file " + fit_figure + "\n"}}),
                 nullptr, fit + 1, true},
         Ceiling{
             "CacheIsRoomV1",
-            with(v1_group, {{"sys/fs/cgroup/memory/job/memory.usage_in_bytes", more(80) + "\n"},
+            with(v1_group, {{"sys/fs/cgroup/memory/job/memory.usage_in_bytes", more(82) + "\n"},
                             {"sys/fs/cgroup/memory/job/memory.stat",
-                             "cache 1\ninactive_file 1\ntotal_inactive_file " + two_mib + "\n"}}),
+                             "cache 1\ninactive_file 1\ntotal_inactive_file " + fit_figure + "\n"}}),
             nullptr, fit},
         // v1, among other controllers; the usage files and the limit in bytes.
         Ceiling{
@@ -1591,9 +1599,9 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"UnreadableLimit",
                 with(v2_group, {{"sys/fs/cgroup/job/memory.max", "<directory>"}}), nullptr,
                 fit + 1},
-        // Without MemAvailable, the physical memory: 512 pages of 4 kB.
-        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=512,4096", fit},
-        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=512,4096", fit + 1, true},
+        // Without MemAvailable, the physical memory: 769 pages of 4 kB, fit_kb.
+        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=769,4096", fit},
+        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=769,4096", fit + 1, true},
         Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
         Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1617,7 +1625,7 @@ TEST_F(Gen, ReadsTheCeilingForEachWalk) {
   // Test 37's input file is made once test 36 is done.
   for (int i = 0; i < 10000 && !fs::exists(work / ".37.in"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  spill(stand_in / "sys/fs/cgroup/job/memory.max", more(80) + "\n");
+  spill(stand_in / "sys/fs/cgroup/job/memory.max", more(82) + "\n");
   const std::string rest = text.substr(first_line.size());
   ASSERT_EQ(write(pipe_fds[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(pipe_fds[1]);
