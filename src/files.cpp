@@ -1,7 +1,9 @@
 // The ten files: each opened only where a regular file or nothing stands at
-// its name, written a line at a time and pushed to the system, closed, and
+// its name, as the very file that was looked at, and never as another of
+// the ten; written a line at a time and pushed to the system, closed, and
 // every failure named once with the system's reason. A few system calls a
-// file; tests/gen_test.cpp puts folders, FIFOs, devices and faults in the way.
+// file; tests/gen_test.cpp puts folders, FIFOs, devices, links, a process
+// swapping names and faults in the way.
 #include "files.h"
 
 #include <cerrno>
@@ -99,13 +101,16 @@ struct Opened {
 Opened opened[2 * (last_test - first_test + 1)];
 int opened_count = 0;
 
-// The other name of this run's that is the file `info` is, or nullptr.
-const char* same_file(const struct stat& info, const char* name) {
+// Whether the file `info` is was opened under another of this run's names;
+// that is named.
+bool same_as_another(const struct stat& info, const char* name) {
   for (int i = 0; i < opened_count; ++i)
     if (opened[i].device == info.st_dev && opened[i].inode == info.st_ino &&
-        std::strcmp(opened[i].name, name) != 0)
-      return opened[i].name;
-  return nullptr;
+        std::strcmp(opened[i].name, name) != 0) {
+      report(name, (std::string("the same file as ") + opened[i].name).c_str());
+      return true;
+    }
+  return false;
 }
 void remember(const struct stat& info, const char* name) {
   for (int i = 0; i < opened_count; ++i)
@@ -139,7 +144,8 @@ int reopen(int path_fd) {
 }
 
 // Makes the file at name, where nothing stands there, and only a new file:
-// what takes the name meanwhile is left alone (EEXIST). A link to nothing
+// what takes the name meanwhile is left alone (EEXIST, as where a link
+// found there has gone again: look again). A link to nothing
 // stands there as something; the file it points to is made instead, by
 // the same rule, as a shell's > makes it. ELOOP after 40 links.
 int make_new(const char* name) {
@@ -150,8 +156,8 @@ int make_new(const char* name) {
     if (fd >= 0 || errno != EEXIST) return fd;
     const ssize_t size = readlink(path, link, sizeof link - 1);
     if (size < 0) {
-      // Not a link: a file took the name.
-      if (errno == EINVAL) errno = EEXIST;
+      // Not a link: something took the name, or it has gone again.
+      if (errno == EINVAL || errno == ENOENT) errno = EEXIST;
       return -1;
     }
     if (links == 40) {
@@ -182,72 +188,59 @@ int make_new(const char* name) {
 // as a new file only, and looked at again where something took it. A file
 // that is another of this run's names is named and left alone.
 int open_at(const char* name, bool create, bool& missing) {
+  // Whether the open file fd is a regular file, and which: named where not.
+  const auto open_regular = [name](int fd, struct stat& info) {
+    return regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name);
+  };
+  struct stat info {};
   for (int tries = 0; tries < 100; ++tries) {
-    struct stat info {};
+    int fd = -1;
     if (stat(name, &info) != 0) {
-      if (errno != ENOENT) {
-        report(name);
-        return -1;
-      }
+      if (errno != ENOENT) break;
       if (!create) {
         missing = true;
         return -1;
       }
-      const int fd = make_new(name);
+      fd = make_new(name);
       if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) report(name);
-      if (fd < 0 || !regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name)) {
-        if (fd >= 0) close(fd);
-        return -1;
+      if (fd < 0) break;
+    } else {
+      if (!regular(kind(info.st_mode), name)) return -1;
+      if (!no_proc) {
+        const int path_fd = open(name, O_PATH | O_CLOEXEC);
+        if (path_fd < 0 && errno == ENOENT) continue;  // gone since it was looked at
+        if (path_fd < 0) break;
+        // What the name holds now, which is what is opened.
+        if (!open_regular(path_fd, info) || same_as_another(info, name)) {
+          close(path_fd);
+          return -1;
+        }
+        fd = reopen(path_fd);
+        const int why = errno;
+        close(path_fd);
+        errno = why;
+        no_proc = fd < 0 && errno == ENOENT;
       }
-      remember(info, name);
-      return fd;
-    }
-    if (!regular(kind(info.st_mode), name)) return -1;
-    int fd = no_proc ? -1 : open(name, O_PATH | O_CLOEXEC);
-    if (fd < 0 && !no_proc) {
-      if (errno == ENOENT) continue;  // gone since it was looked at
-      report(name);
-      return -1;
-    }
-    if (fd >= 0) {
-      // What the name holds now, which is what is opened.
-      if (!regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name)) {
-        close(fd);
-        return -1;
+      // Without /proc, by name, as a shell opens it: the descriptor's
+      // number is free again, for a standard stream's as before.
+      if (no_proc) {
+        if (same_as_another(info, name)) return -1;
+        fd = open(name, writing | O_TRUNC);
+      }
+      if (fd < 0) {
+        // Gone since it was looked at: nothing to empty.
+        missing = !create && errno == ENOENT;
+        if (missing) return -1;
+        break;
       }
     }
-    if (const char* other = same_file(info, name)) {
-      if (fd >= 0) close(fd);
-      report(name, (std::string("the same file as ") + other).c_str());
-      return -1;
-    }
-    if (fd >= 0) {
-      const int path_fd = fd;
-      fd = reopen(path_fd);
-      const int why = errno;
-      close(path_fd);
-      errno = why;
-      no_proc = fd < 0 && errno == ENOENT;
-    }
-    // Without /proc, as a shell opens it: the descriptor's number is free
-    // again for a standard stream's, as it was before.
-    if (no_proc) fd = open(name, writing | O_TRUNC);
-    if (fd < 0) {
-      // Gone since it was looked at: nothing to empty.
-      missing = !create && errno == ENOENT;
-      if (!missing) report(name);
-      return -1;
-    }
-    struct stat now {};
-    if (!regular(fstat(fd, &now) != 0 ? At::unknown : kind(now.st_mode), name)) {
+    if (!open_regular(fd, info)) {
       close(fd);
       return -1;
     }
-    remember(now, name);
+    remember(info, name);
     return fd;
   }
-  errno = EEXIST;
   report(name);
   return -1;
 }

@@ -1360,9 +1360,10 @@ INSTANTIATE_TEST_SUITE_P(
                {".38.out"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// While another process swaps a name for a link to a FIFO, over and over,
-// gen opens the regular file it found at the name or refuses the name, and
-// never opens the FIFO: a reader stands ready, so a look-then-open by name
+// While another process swaps names for a link to a FIFO, over and over,
+// and puts such a link at a name gen is to make and takes it away, gen opens
+// the regular file it found at the name, or makes a new one, or refuses the
+// name, and never opens the FIFO: a reader stands ready, so a look-then-open by name
 // would open it, and the kernel would tell (inotify) once it was closed.
 TEST_F(Gen, OpensOnlyWhatItLookedAt) {
   const fs::path fifo = root / "fifo";
@@ -1379,9 +1380,14 @@ TEST_F(Gen, OpensOnlyWhatItLookedAt) {
   const pid_t swapper = fork();
   if (swapper == 0) {
     const std::string in = (work / ".36.in").string(), out = (work / ".37.out").string();
-    for (;;)
+    const std::string missing = (work / ".38.in").string();
+    for (;;) {
       for (const std::string& name : {in, out})
         renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, (name + ".swap").c_str(), RENAME_EXCHANGE);
+      // And a name gen makes: a link to the FIFO comes and goes.
+      symlink(fifo.c_str(), missing.c_str());
+      unlink(missing.c_str());
+    }
   }
   ASSERT_GT(swapper, 0);
   int refused = 0;
@@ -1392,7 +1398,8 @@ TEST_F(Gen, OpensOnlyWhatItLookedAt) {
     for (std::string line; std::getline(lines, line);) {
       ++refused;
       EXPECT_TRUE(line == "gen: .36.in: not a regular file" ||
-                  line == "gen: .37.out: not a regular file")
+                  line == "gen: .37.out: not a regular file" ||
+                  line == "gen: .38.in: not a regular file")
           << line;
     }
   }
@@ -1582,8 +1589,9 @@ TEST_F(Gen, OpensByNameWithoutProc) {
   child.empty_proc = true;
   Result r = run(thirty, child);
   if (r.status == 125) GTEST_SKIP() << "no /proc of gen's own here: " << r.err;
-  if (sanitizer_descriptors() > 0 && r.status != 0 && files().empty())
-    GTEST_SKIP() << "the sanitizer's runtime does not start without /proc: " << r.err;
+  // LeakSanitizer, for one, reads /proc as the run ends.
+  if (sanitizer_descriptors() > 0 && r.status != 0)
+    GTEST_SKIP() << "the sanitizer's runtime needs /proc: " << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), model(example));
