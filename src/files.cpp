@@ -168,7 +168,7 @@ int make_new(const char* name) {
     // A relative link is followed from the folder it is in.
     const char* slash = link[0] == '/' ? nullptr : std::strrchr(path, '/');
     const int folder = slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
-    char joined[sizeof path];
+    static char joined[sizeof path];
     if (std::snprintf(joined, sizeof joined, "%.*s%s", folder, path, link) >=
         static_cast<int>(sizeof joined)) {
       errno = ENAMETOOLONG;
