@@ -1589,8 +1589,9 @@ TEST_F(Gen, OpensByNameWithoutProc) {
   child.empty_proc = true;
   Result r = run(thirty, child);
   if (r.status == 125) GTEST_SKIP() << "no /proc of gen's own here: " << r.err;
-  // LeakSanitizer, for one, reads /proc as the run ends.
-  if (sanitizer_descriptors() > 0 && r.status != 0)
+  // LeakSanitizer, for one, reads /proc as the run ends, and UBSan's
+  // runtime warns that it cannot find its program there.
+  if (sanitizer_descriptors() > 0 && (r.status != 0 || r.err != ""))
     GTEST_SKIP() << "the sanitizer's runtime needs /proc: " << r.err;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
