@@ -1,5 +1,6 @@
 // The ten files gen writes and the folder they are in: holding the folder,
-// opening, refusing what is no regular file, emptying an earlier answer,
+// opening only the regular file that was looked at, refusing what is no
+// regular file or is another of the ten, emptying an earlier answer,
 // writing a line at a time, closing. Each failure is named on standard
 // error with the system's reason, once.
 #pragma once
@@ -8,8 +9,9 @@
 #include <string>
 
 // The file, created or emptied, for writing; nullptr, named, where it cannot
-// be opened or something other than a regular file stands at the name (that
-// is not opened at all).
+// be opened, where something other than a regular file stands at the name
+// (that is not opened at all), or where the name is, by a link, a file this
+// run opened under another of the ten names ("the same file as .36.in").
 std::FILE* create(const char* name);
 
 // Writes text and pushes it to the system; false where it did not get there.

@@ -1,14 +1,30 @@
 // How much memory one walk may take: the least of what the machine has
-// available now and what the process's memory cgroups leave it. A few small
-// file reads, which gen makes before each test; tests/gen_test.cpp tries it
-// on stand-in files and, as root, in a memory cgroup of its own.
+// available now and what the process's memory cgroups leave it, less what
+// the walk costs beside its rows. A few small file reads, which gen makes
+// before each test; tests/gen_test.cpp tries it on stand-in files and, as
+// root, in memory cgroups of its own.
 #pragma once
 
 #include <cstdint>
 
-// Bytes. Linux: MemAvailable in /proc/meminfo (the physical memory where
-// that cannot be read), and for the memory cgroup in /proc/self/cgroup and
-// each group above it that /sys/fs/cgroup shows, its limit less what it
-// uses, less the inactive file cache the system would reclaim first. Windows: the available
-// physical memory. The largest value where nothing is known.
+// What a walk costs beside its rows, whose pages it touches after the
+// ceiling is read: the answer file's buffer, the kernel's records of that
+// file, and the pages the kernel takes for gen beyond what a group's use
+// showed. Measured in v1 groups of 256 MiB and 1 GiB at about 0.34 MB;
+// docs/internals.md says how.
+constexpr std::uint64_t own_memory = 1 << 20;
+
+// The bytes of rows a walk may keep where free_bytes are free: the kernel
+// also charges the walk its page tables, an 8-byte entry for each 4 KiB
+// page, 1/512 of the rows. So rows of W bytes fit where W + W / 512 +
+// own_memory do. All of it where nothing is known (the largest value).
+std::uint64_t walk_room(std::uint64_t free_bytes);
+
+// Bytes of rows, by walk_room. Linux: MemAvailable in /proc/meminfo (the
+// physical memory where that cannot be read), and for the memory cgroup in
+// /proc/self/cgroup and each group above it, found where
+// /proc/self/mountinfo says its hierarchy is mounted (at /sys/fs/cgroup
+// where that file cannot be read), its limit less what it uses, less the
+// inactive file cache the system would reclaim first. Windows: the
+// available physical memory. The largest value where nothing is known.
 std::uint64_t memory_ceiling();

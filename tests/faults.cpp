@@ -8,8 +8,10 @@
 //   fstat         asking the system what an open data file is fails with an
 //                 input/output error
 //   flock         the file system has no locks (ENOLCK)
-// and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup and
-// DIR/sys/fs/cgroup/... in for the system's own; what DIR lacks is missing.
+// and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup,
+// DIR/proc/self/mountinfo, DIR/sys/fs/cgroup/... and DIR/elsewhere/... (a
+// place a stand-in mountinfo may mount cgroups at) in for the system's
+// own; what DIR lacks is missing.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -106,7 +108,8 @@ extern "C" int open(const char* path, int flags, ...) {
   char stand_in[4096];
   if (root != nullptr &&
       (std::strcmp(path, "/proc/meminfo") == 0 || std::strcmp(path, "/proc/self/cgroup") == 0 ||
-       std::strncmp(path, "/sys/fs/cgroup/", 15) == 0)) {
+       std::strcmp(path, "/proc/self/mountinfo") == 0 ||
+       std::strncmp(path, "/sys/fs/cgroup/", 15) == 0 || std::strncmp(path, "/elsewhere/", 11) == 0)) {
     std::snprintf(stand_in, sizeof stand_in, "%s%s", root, path);
     path = stand_in;
   }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "caps.h"
+#include "memory.h"
 #include "paths.h"
 #include "reference.h"
 #include "test_numbers.h"
@@ -78,7 +79,9 @@ Files echo(const Params& tests, const std::vector<std::string>& answers) {
   Files files;
   for (std::size_t i = 0; i < tests.size(); ++i) {
     const auto& p = tests[i];
-    const std::string t = "." + std::to_string(first_test + static_cast<int>(i));
+    // Appended, as GCC 12 warns falsely (-Wrestrict) on "." + ... inlined.
+    std::string t = ".";
+    t += std::to_string(first_test + static_cast<int>(i));
     files[t + ".in"] = std::to_string(p[0]) + " " + std::to_string(p[1]) + "\n" +
                        std::to_string(p[2]) + " " + std::to_string(p[3]) + " " +
                        std::to_string(p[4]) + " " + std::to_string(p[5]) + "\n";
@@ -107,6 +110,12 @@ Files example_with(Params tests, const std::vector<std::string>& answers) {
   Files files = model(example);
   tests.resize(answers.size());
   for (const auto& [name, text] : echo(tests, answers)) files[name] = text;
+  return files;
+}
+
+// These files, with some made new or changed.
+Files with(Files files, const Files& changes) {
+  for (const auto& [name, text] : changes) files[name] = text;
   return files;
 }
 
@@ -175,6 +184,7 @@ struct Child {
   // An empty /dev, in a mount namespace of gen's own; where that cannot be
   // made, the child ends with status 125 and the reason on standard error.
   bool empty_dev = false;
+  bool empty_proc = false;  // the same for /proc: no /proc/self/fd to open files by
   bool dead_error_pipe = false;  // standard error a pipe whose reader has gone
   // GEN_FAULT, for tests/faults.cpp loaded into gen (tests/alloc_faults.cpp
   // for alloc=N)
@@ -195,7 +205,9 @@ struct Child {
   // The work folder bound onto `folder`, in a mount namespace of gen's own;
   // where that cannot be made, the child ends as for empty_dev.
   bool bind_work = false;
-  const char* argument = nullptr;  // one command-line argument, or none
+  const char* argument = nullptr;  // a command-line argument, or none
+  const char* second_argument = nullptr;  // one after it, or none
+  rlim_t stack = RLIM_INFINITY;           // the largest stack gen may have (ulimit -s)
   uid_t user = 0;                  // the user gen runs as, where not the suite's own
   mode_t umask = 022;
 };
@@ -253,7 +265,7 @@ class Gen : public testing::Test {
   // once, and reads its memory ceiling with none of them open.
   pid_t start(int fd, const Child& child = {}) {
     const rlim_t descriptors =
-        (child.descriptors != 0 ? child.descriptors : 5) + sanitizer_descriptors();
+        (child.descriptors != 0 ? child.descriptors : 6) + sanitizer_descriptors();
     const rlimit files{descriptors, descriptors}, size{child.file_size, child.file_size};
     const std::string out = (root / "stdout").string(), err = (root / "stderr").string();
     int heard[2] = {-1, -1};
@@ -278,7 +290,7 @@ class Gen : public testing::Test {
       for (int other = 3; other < 1024; ++other) close(other);
       for (int std_fd = 0; std_fd <= 2; ++std_fd)
         if (child.closed & (1u << std_fd)) close(std_fd);
-      if (child.empty_dev || child.bind_work) {
+      if (child.empty_dev || child.empty_proc || child.bind_work) {
         const char* failed = nullptr;
         if (unshare(CLONE_NEWNS) != 0)
           failed = "unshare";
@@ -287,6 +299,8 @@ class Gen : public testing::Test {
                                    : "making / private";
         else if (child.empty_dev && mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
           failed = "mounting /dev";
+        else if (child.empty_proc && mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+          failed = "mounting /proc";
         else if (child.bind_work &&
                  mount(work.c_str(), child.folder, nullptr, MS_BIND, nullptr) != 0)
           failed = "binding the work folder";
@@ -317,7 +331,9 @@ class Gen : public testing::Test {
       if (child.address_space != 0) limit_address_space(child.address_space);
       setrlimit(RLIMIT_NOFILE, &files);
       setrlimit(RLIMIT_FSIZE, &size);
-      execl(program, program, child.argument, static_cast<char*>(nullptr));
+      const rlimit stack{child.stack, child.stack};
+      if (child.stack != RLIM_INFINITY) setrlimit(RLIMIT_STACK, &stack);
+      execl(program, program, child.argument, child.second_argument, static_cast<char*>(nullptr));
       _exit(127);
     }
     if (heard[1] >= 0) close(heard[1]);
@@ -448,6 +464,16 @@ TEST_F(Gen, NamesIgnoredArguments) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, line + "gen: test 37: n: input ended\n");
   EXPECT_EQ(files(), model(five(first)));
+  // Of several, the first is the one a user meant as the input.
+  clear_work();
+  child.argument = "first.txt";
+  child.second_argument = "second.txt";
+  r = run(thirty, child);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "gen: arguments are ignored: gen reads standard input (gen < first.txt)\n");
+  EXPECT_EQ(files(), model(example));
+  child.argument = "input.txt";
+  child.second_argument = nullptr;
 
   clear_work();
   program = GEN_PLAN_PATH;
@@ -568,6 +594,33 @@ TEST_F(Gen, AnswersFarTargetsOffTheirRowAtOnce) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), echo(tests, {"0", "0", "0", "0", "1"}));
+}
+
+// gen keeps no large buffer on its stack: two pages over the smallest stack
+// limit (ulimit -s) that the example runs in, which is the loader's need, a
+// walk of 65,536 rows and more, whose memory ceiling is read, is counted too.
+TEST_F(Gen, RunsOnTheStackTheLoaderNeeds) {
+  Child child;
+  Result r{};
+  for (child.stack = 4096; child.stack <= (64 << 10); child.stack += 4096) {
+    clear_work();
+    r = run(thirty, child);
+    if (r.status == 0) break;
+  }
+  ASSERT_EQ(r.status, 0) << "the example does not run in 64 KiB of stack";
+  EXPECT_EQ(files(), model(example));
+  // Where the stack starts varies from run to run by up to a page and some
+  // (address-space layout randomisation), and so does its room.
+  child.stack += 8192;
+  for (const long long rows : {65536LL, 1000000LL}) {
+    clear_work();
+    Params tests = example;
+    tests[0] = one_path(rows);
+    r = run(typed(tests), child);
+    EXPECT_EQ(r.status, 0) << child.stack << " bytes of stack, " << rows << " rows: " << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), example_with(tests, {"1"}));
+  }
 }
 
 // A walk whose rows do not fit is named and costs only its own answer: the
@@ -708,6 +761,40 @@ TEST_F(Gen, HeedsItsMemoryCgroup) {
   EXPECT_EQ(files(), Files{});
 }
 
+// In memory cgroups of 256 MiB and 1 GiB, walks whose rows come near the
+// limit are counted or refused by name, never ended by the kernel's OOM
+// killer, which would cost tests 37 to 40 as well: the walk's page tables
+// and gen's own pages are charged beside its rows. A walk 8 MiB under the
+// limit is counted. AddressSanitizer's shadow memory would be charged too.
+TEST_F(Gen, IsNeverKilledNearItsMemoryLimit) {
+#ifdef GEN_TEST_SHADOW_MEMORY
+  GTEST_SKIP() << "AddressSanitizer's shadow memory is charged to the group beside the walk";
+#endif
+  for (const long long limit : {256LL << 20, 1LL << 30}) {
+    const MemoryGroup group(root.filename().string(), std::to_string(limit));
+    if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+    Child child;
+    child.cgroup = group.procs.c_str();
+    child.address_space = 0;
+    for (long long under = 0; under <= (8 << 20); under += under < (4 << 20) ? 512 << 10 : 4 << 20) {
+      clear_work();
+      Params tests = example;
+      const long long rows = (limit - under) / 16;
+      tests[0] = one_path(rows);
+      const Result r = run(typed(tests), child);
+      const std::string where = std::to_string(limit >> 20) + " MiB, " +
+                                std::to_string(under >> 10) + " KiB under the limit";
+      ASSERT_TRUE(r.status == 0 || r.status == 2) << where << ": status " << r.status;
+      EXPECT_EQ(r.err, r.status == 0 ? "" : refused(rows)) << where;
+      EXPECT_EQ(files(), r.status == 0 ? example_with(tests, {"1"}) : refusing(tests, r.err))
+          << where;
+      if (under == (8 << 20)) {
+        EXPECT_EQ(r.status, 0) << where;
+      }
+    }
+  }
+}
+
 // Page cache that fills the group is room: the kernel reclaims it before it
 // would end a process. After 800 MB written to disk from inside a group of
 // 256 MB, a walk of 5,000,001 rows (80 MB, one path) goes ahead.
@@ -786,8 +873,10 @@ TEST_F(Gen, NamesTheShortLineOnlyWhereItIsTheOne) {
        "gen: test 40: d: input ended (line 4 holds 5 values, the others 6)\n"},
       {"5 5 1 1 3 5\n\n4 5 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n1 3 1 1 1 3\n",
        "gen: test 40: d: input ended (line 3 holds 5 values, the others 6)\n"},
-      // A line of seven is no layout of one test a line.
-      {"5 5 1 1 3 5 4\n5 1 1 1 5 5\n", "gen: test 38: m: input ended\n"}};
+      // A line of seven is no layout of one test a line, wherever the
+      // short line stands.
+      {"5 5 1 1 3 5 4\n5 1 1 1 5 5\n", "gen: test 38: m: input ended\n"},
+      {"5 5 1 1 3 5 4\n5 1 1 1 5\n5 6 2 2 1 6\n6 6 1 1 6 6\n", "gen: test 40: n: input ended\n"}};
   for (const auto& [input, err] : cases) {
     const Result r = run(input);
     EXPECT_EQ(r.status, 1) << input;
@@ -1199,6 +1288,130 @@ INSTANTIATE_TEST_SUITE_P(
                             "gen: .37.in: No such file or directory\n", "missing/file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct Shared {
+  const char* name;
+  const char* link;    // the name made a link before the run
+  const char* target;  // the name it is a link to
+  bool hard;           // a hard link, else a symbolic one
+  std::string err;
+  Files changes;                  // the files that differ from the example's
+  std::vector<std::string> gone;  // and those it leaves out
+};
+
+void PrintTo(const Shared& k, std::ostream* os) { *os << k.name; }
+
+class SharedFiles : public Gen, public testing::WithParamInterface<Shared> {};
+
+// One file cannot be two of the ten: a name that is, by a link, a file this
+// run has already opened under another name is named and not written, nor
+// is the other file of its pair, and the exit status is 2. Every pair left
+// is whole: no answer stands beside another test's input.
+TEST_P(SharedFiles, AreNamedAndLeftAlone) {
+  const Shared& k = GetParam();
+  if (k.hard) {
+    spill(work / k.target, "");
+    fs::create_hard_link(work / k.target, work / k.link);
+  } else {
+    fs::create_symlink(k.target, work / k.link);
+  }
+  const Result r = run(thirty);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(r.out, "");
+  Files expected = with(model(example), k.changes);
+  for (const std::string& name : k.gone) expected.erase(name);
+  EXPECT_EQ(files(), expected);
+}
+
+const Files the_example = model(example);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SharedFiles,
+    testing::Values(
+        // .37.out is .36.in, which test 36 has written: it keeps that.
+        Shared{"AnswerIsAnEarlierInput",
+               ".37.out",
+               ".36.in",
+               true,
+               "gen: .37.out: the same file as .36.in\n",
+               {{".37.out", the_example.at(".36.in")}},
+               {".37.in"}},
+        Shared{"AnswerLinksToAnEarlierInput",
+               ".37.out",
+               ".36.in",
+               false,
+               "gen: .37.out: the same file as .36.in\n",
+               {{".37.out", "-> .36.in"}},
+               {".37.in"}},
+        // .36.out makes .37.in, through the link, and writes 178 there.
+        Shared{"AnswerLinksToALaterInput",
+               ".36.out",
+               ".37.in",
+               false,
+               "gen: .37.in: the same file as .36.out\n",
+               {{".36.out", "-> .37.in"}, {".37.in", the_example.at(".36.out")}},
+               {".37.out"}},
+        Shared{"TwoInputs",
+               ".38.in",
+               ".36.in",
+               true,
+               "gen: .38.in: the same file as .36.in\n",
+               {{".38.in", the_example.at(".36.in")}},
+               {".38.out"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// While another process swaps names for a link to a FIFO, over and over,
+// and puts such a link at a name gen is to make and takes it away, gen opens
+// the regular file it found at the name, or makes a new one, or refuses the
+// name, and never opens the FIFO: a reader stands ready, so a look-then-open by name
+// would open it, and the kernel would tell (inotify) once it was closed.
+TEST_F(Gen, OpensOnlyWhatItLookedAt) {
+  const fs::path fifo = root / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+  const char* names[] = {".36.in", ".37.out"};
+  for (const char* name : names) {
+    spill(work / name, "earlier\n");
+    fs::create_symlink(fifo, work / (std::string(name) + ".swap"));
+  }
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    const std::string in = (work / ".36.in").string(), out = (work / ".37.out").string();
+    const std::string missing = (work / ".38.in").string();
+    for (;;) {
+      for (const std::string& name : {in, out})
+        renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, (name + ".swap").c_str(), RENAME_EXCHANGE);
+      // And a name gen makes: a link to the FIFO comes and goes.
+      symlink(fifo.c_str(), missing.c_str());
+      unlink(missing.c_str());
+    }
+  }
+  ASSERT_GT(swapper, 0);
+  int refused = 0;
+  for (int i = 0; i < 200; ++i) {
+    const Result r = run(thirty);
+    ASSERT_TRUE(r.status == 0 || r.status == 2) << r.status << ": " << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      ++refused;
+      EXPECT_TRUE(line == "gen: .36.in: not a regular file" ||
+                  line == "gen: .37.out: not a regular file" ||
+                  line == "gen: .38.in: not a regular file")
+          << line;
+    }
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  char event[sizeof(inotify_event) + NAME_MAX + 1];
+  EXPECT_LT(read(watch, event, sizeof event), 0) << "gen opened the FIFO";
+  EXPECT_GT(refused, 0) << "the names were never swapped while gen looked";
+  close(watch);
+  close(reader);
+}
+
 // An answer file that cannot be made costs its count: test 36's walk of
 // 2^31 - 1 rows is neither tried nor named.
 TEST_F(Gen, CountsNothingForAnAnswerItCannotMake) {
@@ -1307,7 +1520,13 @@ INSTANTIATE_TEST_SUITE_P(
 // full: input files as made by `change`.
 template <typename Change>
 Files inputs_only(Files files, Change change) {
-  for (int t = first_test; t <= last_test; ++t) files.erase("." + std::to_string(t) + ".out");
+  for (int t = first_test; t <= last_test; ++t) {
+    // Appended, as GCC 12 warns falsely (-Wrestrict) on "." + ... inlined.
+    std::string name = ".";
+    name += std::to_string(t);
+    name += ".out";
+    files.erase(name);
+  }
   for (auto& [name, text] : files) change(text);
   return files;
 }
@@ -1347,14 +1566,43 @@ TEST_F(Gen, ReportsAWriteFailingAtTheSecondLine) {
                                  [](std::string& text) { text.resize(text.find('\n') + 1); }));
 }
 
-// On a file system without locks the run goes on unlocked.
+// On a file system without locks the run goes on unlocked, and the folder
+// it could not lock is not kept open: the standard streams and the file
+// being made take all four descriptors it may have.
 TEST_F(Gen, RunsWhereFoldersCannotBeLocked) {
   Child child;
   child.fault = "flock";
+  child.descriptors = 4;
   const Result r = run(thirty, child);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), model(example));
+}
+
+// Where /proc is not mounted, no file can be reopened by its descriptor, and
+// names are opened as a shell opens them; the files are the same. With
+// standard error closed, a folder that cannot be locked and a typo in the
+// input, the message still goes nowhere: standard error was filled from the
+// null device before any file was opened, so no input file took its number.
+TEST_F(Gen, OpensByNameWithoutProc) {
+  Child child;
+  child.empty_proc = true;
+  Result r = run(thirty, child);
+  if (r.status == 125) GTEST_SKIP() << "no /proc of gen's own here: " << r.err;
+  // LeakSanitizer, for one, reads /proc as the run ends, and UBSan's
+  // runtime warns that it cannot find its program there.
+  if (sanitizer_descriptors() > 0 && (r.status != 0 || r.err != ""))
+    GTEST_SKIP() << "the sanitizer's runtime needs /proc: " << r.err;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), model(example));
+
+  clear_work();
+  child.fault = "flock";
+  child.closed = 4;
+  r = run("5 x 1 1 3 5\n", child);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(files(), model(five({5, 0, 0, 0, 0, 0})));
 }
 
 // Where the system cannot say what an open file is, that file is named and
@@ -1398,6 +1646,7 @@ TEST_F(Gen, LeavesWholeFilesWhenMemoryRunsOut) {
     if (r.status == 0) {
       ++finished;
       EXPECT_EQ(r.err, "") << fault;
+      EXPECT_EQ(files(), whole) << fault << ": status 0";
     }
     const Files left = files();
     for (const auto& [name, text] : left) {
@@ -1440,7 +1689,8 @@ void PrintTo(const Ceiling& k, std::ostream* os) { *os << k.name; }
 
 class MemoryCeilings : public Gen, public testing::WithParamInterface<Ceiling> {};
 
-// 2 MiB of room holds a walk of 131,072 rows. A walk may keep as much as
+// A walk of 131,072 rows (2 MiB) fits in 2 MiB, its page tables (1/512 of
+// it) and what gen keeps for itself (own_memory). It may take as much as
 // the least of the memory available and what each memory cgroup above gen
 // leaves (its limit, less what it uses, less its inactive file cache, which
 // the system reclaims first). Files that cannot be read are passed over;
@@ -1462,27 +1712,43 @@ TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   EXPECT_EQ(files(), example_with(tests, {k.refused ? "" : "1"}));
 }
 
-constexpr long long fit = 131072;  // rows in 2 MiB
-const std::string two_mib = std::to_string(2 << 20);
-// Bytes in a figure: 2 MiB and some.
-std::string more(long long extra) { return std::to_string((2LL << 20) + extra); }
+// 2 MiB of rows, 131,072 of them, with their page tables (4 KiB) and what
+// gen keeps for itself beside them.
+constexpr long long fit = 131072;
+constexpr std::uint64_t fit_bytes = (2 << 20) + 4096 + own_memory;
+const std::string fit_figure = std::to_string(fit_bytes);
+// Bytes in a figure: what fits and some.
+std::string more(long long extra) { return std::to_string(fit_bytes + extra); }
+// The same in kB, as /proc/meminfo counts.
+constexpr long long fit_kb = fit_bytes / 1024;
+static_assert(fit_bytes % 1024 == 0);
 
-// A memory cgroup with 2 MiB to spare: /proc/self/cgroup holds `lines`, and
+// A memory cgroup with room for `fit` rows: /proc/self/cgroup holds `lines`, and
 // the group's folder `dir` its limit and use, in the hierarchy's names.
 Files group(const std::string& lines, const std::string& dir, bool v1 = false) {
   return {{"proc/meminfo", meminfo(99999999)},
           {"proc/self/cgroup", lines},
-          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), more(80) + "\n"},
-          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "80\n"}};
+          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), more(82) + "\n"},
+          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "82\n"}};
 }
 
 // One of the unified hierarchy (v2).
 const Files v2_group = group("0::/job\n", "sys/fs/cgroup/job");
 const Files v1_group = group("4:memory:/job\n", "sys/fs/cgroup/memory/job", true);
 
-Files with(Files files, const Files& changes) {
-  for (const auto& [name, text] : changes) files[name] = text;
-  return files;
+// A line of /proc/self/mountinfo for a mount of `root` at `point`.
+std::string mount(const std::string& root, const std::string& point, const std::string& options,
+                  const std::string& type, const std::string& super) {
+  return "36 25 0:33 " + root + " " + point + " " + options + " - " + type + " " + type + " " +
+         super + "\n";
+}
+
+// These files, with those under `from` moved to `to`.
+Files moved(const Files& files, const std::string& from, const std::string& to) {
+  Files out;
+  for (const auto& [name, text] : files)
+    out[name.starts_with(from) ? to + name.substr(from.size()) : name] = text;
+  return out;
 }
 
 // A group path of more than 4096 characters, below /job.
@@ -1496,10 +1762,10 @@ INSTANTIATE_TEST_SUITE_P(
     Memory, MemoryCeilings,
     testing::Values(
         // MemAvailable counts kB of 1024 bytes.
-        Ceiling{"Available", {{"proc/meminfo", meminfo(2048)}}, nullptr, fit + 1, true},
-        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(2048)}}, nullptr, fit},
+        Ceiling{"Available", {{"proc/meminfo", meminfo(fit_kb)}}, nullptr, fit + 1, true},
+        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(fit_kb)}}, nullptr, fit},
         Ceiling{"AvailableWithoutFinalLineEnd",
-                {{"proc/meminfo", "MemTotal: 99999999 kB\nMemAvailable: 2048 kB"}},
+                {{"proc/meminfo", "MemTotal: 99999999 kB\nMemAvailable: " + std::to_string(fit_kb) + " kB"}},
                 nullptr,
                 fit + 1,
                 true},
@@ -1520,7 +1786,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NestedGroup",
                 with(v2_group, {{"proc/self/cgroup", "0::/job/step\n"},
                                 {"sys/fs/cgroup/job/step/memory.max", "max\n"},
-                                {"sys/fs/cgroup/job/step/memory.current", "80\n"}}),
+                                {"sys/fs/cgroup/job/step/memory.current", "82\n"}}),
                 nullptr, fit + 1, true},
         // A path too long to open: the levels above it still count.
         Ceiling{"DeepGroup", with(v2_group, {{"proc/self/cgroup", "0::" + deep + "\n"}}), nullptr,
@@ -1530,36 +1796,36 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"GroupOverItsLimit",
                 with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(100) + "\n"}}), nullptr,
                 65536, true},
-        // Inactive file cache is room: 2 MiB + 80 used, 2 MiB of it cache.
+        // Inactive file cache is room: all but 82 bytes of the use.
         Ceiling{"CacheIsRoom",
-                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(80) + "\n"},
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(82) + "\n"},
                                 {"sys/fs/cgroup/job/memory.stat",
-                                 "anon 80\nfile 9999999\nactive_file 5\ninactive_file " + two_mib +
+                                 "anon 80\nfile 9999999\nactive_file 5\ninactive_file " + fit_figure +
                                      "\nactive_anon 1\n"}}),
                 nullptr, fit},
         // More cache than use (as the two are read one after the other)
         // leaves the whole limit, not more.
         Ceiling{
             "CacheAboveUsage",
-            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + two_mib + "\n"}}),
+            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + fit_figure + "\n"}}),
             nullptr, fit + 5},
         Ceiling{
             "CacheAboveUsageOver",
-            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + two_mib + "\n"}}),
+            with(v2_group, {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + fit_figure + "\n"}}),
             nullptr, fit + 6, true},
         // A usage that is no figure counts as none.
         Ceiling{"NegativeUsage", with(v2_group, {{"sys/fs/cgroup/job/memory.current", "-5\n"}}),
                 nullptr, fit + 5},
         Ceiling{"CacheIsRoomOneRowOver",
-                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(80) + "\n"},
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(82) + "\n"},
                                 {"sys/fs/cgroup/job/memory.stat",
-                                 "inactive_anon 0\ninactive_file " + two_mib + "\n"}}),
+                                 "inactive_anon 0\ninactive_file " + fit_figure + "\n"}}),
                 nullptr, fit + 1, true},
         Ceiling{
             "CacheIsRoomV1",
-            with(v1_group, {{"sys/fs/cgroup/memory/job/memory.usage_in_bytes", more(80) + "\n"},
+            with(v1_group, {{"sys/fs/cgroup/memory/job/memory.usage_in_bytes", more(82) + "\n"},
                             {"sys/fs/cgroup/memory/job/memory.stat",
-                             "cache 1\ninactive_file 1\ntotal_inactive_file " + two_mib + "\n"}}),
+                             "cache 1\ninactive_file 1\ntotal_inactive_file " + fit_figure + "\n"}}),
             nullptr, fit},
         // v1, among other controllers; the usage files and the limit in bytes.
         Ceiling{
@@ -1588,12 +1854,64 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"Container", group("0::/\n", "sys/fs/cgroup"), nullptr, fit + 1, true},
         Ceiling{"ContainerV1", group("4:memory:/docker/0123abcd\n", "sys/fs/cgroup/memory", true),
                 nullptr, fit + 1, true},
+        // An empty limit is no figure, not a limit of 0.
+        Ceiling{"EmptyLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.max", ""}}), nullptr,
+                fit + 1},
+        // The hierarchies are where /proc/self/mountinfo says they are
+        // mounted, not at /sys/fs/cgroup, which here shows no limit.
+        Ceiling{"MountedElsewhere",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/memory/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/elsewhere/memory", "rw,nosuid shared:9", "cgroup",
+                             "rw,cpu,memory")},
+                      {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "max\n"}}),
+                nullptr, fit + 1, true},
+        Ceiling{"MountedElsewhereFits",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/memory/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/elsewhere/memory", "rw", "cgroup", "rw,memory")}}),
+                nullptr, fit},
+        // A mount point with a space, as mountinfo writes it (\040), for v2.
+        Ceiling{"MountedElsewhereV2",
+                with(moved(v2_group, "sys/fs/cgroup/job", "elsewhere/cg two/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/elsewhere/cg\\040two", "rw", "cgroup2", "rw,nsdelegate")}}),
+                nullptr, fit + 1, true},
+        // A mount of a group below the hierarchy's root, as a container
+        // sees it: the group's path is taken from that root. The first
+        // mount whose root holds the group is the one.
+        Ceiling{"MountRootBelow",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/b/step"),
+                     {{"proc/self/cgroup", "4:memory:/job/step\n"},
+                      {"proc/self/mountinfo",
+                       mount("/other", "/elsewhere/a", "rw", "cgroup", "rw,memory") +
+                           mount("/job", "/elsewhere/b", "rw", "cgroup", "rw,memory")},
+                      {"elsewhere/a/step/memory.limit_in_bytes", "max\n"}}),
+                nullptr, fit + 1, true},
+        // Other controllers' mounts, and file systems of other types, are
+        // passed over.
+        Ceiling{"OtherMounts",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/memory/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/sys/fs/cgroup", "rw", "tmpfs", "rw,mode=755") +
+                           mount("/", "/sys/fs/cgroup/cpu", "rw", "cgroup", "rw,cpu") +
+                           mount("/", "/elsewhere/memory", "rw", "cgroup", "rw,memory")},
+                      {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "max\n"}}),
+                nullptr, fit + 1, true},
+        // No memory hierarchy mounted: no group to heed.
+        Ceiling{"NoHierarchyMounted",
+                with(v2_group, {{"proc/self/mountinfo",
+                                 mount("/", "/sys/fs/cgroup", "rw", "tmpfs", "rw")}}),
+                nullptr, fit + 1},
+        // Where mountinfo cannot be read, the usual places.
+        Ceiling{"UnreadableMountinfo", with(v2_group, {{"proc/self/mountinfo", "<directory>"}}),
+                nullptr, fit + 1, true},
         Ceiling{"UnreadableLimit",
                 with(v2_group, {{"sys/fs/cgroup/job/memory.max", "<directory>"}}), nullptr,
                 fit + 1},
-        // Without MemAvailable, the physical memory: 512 pages of 4 kB.
-        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=512,4096", fit},
-        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=512,4096", fit + 1, true},
+        // Without MemAvailable, the physical memory: 769 pages of 4 kB, fit_kb.
+        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=769,4096", fit},
+        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=769,4096", fit + 1, true},
         Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
         Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1617,7 +1935,7 @@ TEST_F(Gen, ReadsTheCeilingForEachWalk) {
   // Test 37's input file is made once test 36 is done.
   for (int i = 0; i < 10000 && !fs::exists(work / ".37.in"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  spill(stand_in / "sys/fs/cgroup/job/memory.max", more(80) + "\n");
+  spill(stand_in / "sys/fs/cgroup/job/memory.max", more(82) + "\n");
   const std::string rest = text.substr(first_line.size());
   ASSERT_EQ(write(pipe_fds[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(pipe_fds[1]);
