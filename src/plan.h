@@ -22,6 +22,8 @@ struct Work {
   std::uint64_t paths = 0;  // as count_paths gives them
   std::uint64_t steps = 0;  // moves f takes into the rows below the start
   std::int64_t rows = 0;    // rows the walk lays out, as walk_rows gives them
+  std::uint64_t turns = 0;  // moves into the row above the target
+  std::uint64_t wheels = 0;  // moves into the two rows above that
 };
 Work count_work(std::int32_t x, std::int32_t y);
 

@@ -55,6 +55,15 @@ std::uint32_t walked() {
   return static_cast<std::uint32_t>(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
 }
 
+// Each figure of a walk's work, so that a failure names the one that differs.
+void expect_work(const Work& got, const Work& want) {
+  EXPECT_EQ(got.paths, want.paths);
+  EXPECT_EQ(got.steps, want.steps);
+  EXPECT_EQ(got.wheels, want.wheels);
+  EXPECT_EQ(got.turns, want.turns);
+  EXPECT_EQ(got.rows, want.rows);
+}
+
 class Exact : public testing::TestWithParam<Case> {};
 
 TEST_P(Exact, MatchesTheLiteralRecursion) {
@@ -128,6 +137,92 @@ TEST(Stress, MatchesTheLiteralRecursionOnRandomGrids) {
   }
 }
 
+// The literal recursion of tests/reference.h, in 64 bits, that also counts
+// each move down that some path takes, by the rows from the start to the
+// row it lands in: the moves f takes, as f only steps on cells that lie on
+// some path.
+struct Literal {
+  std::int32_t start;
+  std::vector<std::uint64_t> moves;  // moves[i]: into row start + i
+
+  std::uint64_t walk(std::int32_t x, std::int32_t y) {
+    const auto up = [](std::int32_t v) { return v == top ? static_cast<std::int32_t>(bottom) : v + 1; };
+    if (x <= 0 || static_cast<long long>(x) + up(y) % 2 > n || y > d) return 0;
+    if (x == c && y == d) return 1;
+    const std::int32_t s = y % 2;
+    const std::int32_t left = s == 1 ? x - 1 : s == -1 ? up(x) : x;
+    const auto down = [&](std::int32_t to) {
+      const std::uint64_t paths = walk(to, up(y));
+      if (paths > 0) {
+        const auto i = static_cast<std::size_t>(static_cast<std::int64_t>(up(y)) - start);
+        if (moves.size() <= i) moves.resize(i + 1);
+        ++moves[i];
+      }
+      return paths;
+    };
+    const std::uint64_t first = down(left);
+    return first + down(up(left)) + walk(up(x), y);
+  }
+};
+
+Work literal_work(std::int32_t x, std::int32_t y) {
+  Literal literal{y, {}};
+  Work work;
+  work.paths = literal.walk(x, y);
+  if (work.paths == 0) return work;
+  work.rows = d - y + 1;
+  const auto rows = static_cast<std::size_t>(work.rows);
+  literal.moves.resize(rows);
+  for (std::size_t i = 1; i + 2 < rows; ++i)
+    (i + 4 < rows ? work.steps : work.wheels) += literal.moves[i];
+  // The odometer turns once for a walk that starts in the row above the
+  // target.
+  if (rows >= 2) work.turns = rows == 2 ? 1 : literal.moves[rows - 2];
+  return work;
+}
+
+// What f does, counted per cell: the moves into each row, as a walk of the
+// literal rules takes them, on random small grids with rows on both sides
+// of zero, and figures that never fall as the target moves right in its
+// row, which the fit of targets to a time relies on.
+TEST(Stress, WorkIsWhatTheLiteralWalkDoes) {
+  std::mt19937_64 rng(3105);
+  for (int i = 0; i < 20000; ++i) {
+    const Case k = random_grid(rng);
+    set(k);
+    const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+    SCOPED_TRACE(testing::Message() << k);
+    expect_work(count_work(x, y), literal_work(x, y));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Stress, WorkNeverFallsAsTheTargetMovesRight) {
+  std::mt19937_64 rng(3106);
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  for (int i = 0; i < 400; ++i) {
+    Case k{pick(0, 1) ? pick(2, 40) : pick(100, 5000), 0, pick(-300, 300), 0, 0, 0};
+    k.d = k.b + (pick(0, 1) ? pick(0, 12) : pick(13, 600));
+    k.a = pick(1, std::min(k.n, 50LL));
+    set(k);
+    const auto x = static_cast<std::int32_t>(k.a), y = static_cast<std::int32_t>(k.b);
+    Work before;
+    const long long end = row_length(static_cast<std::int32_t>(k.d));
+    for (c = 1; c <= std::min(end, 400LL); ++c) {
+      const Work now = count_work(x, y);
+      SCOPED_TRACE(testing::Message() << k << " c=" << c);
+      ASSERT_GE(now.paths, before.paths);
+      ASSERT_GE(now.steps, before.steps);
+      ASSERT_GE(now.wheels, before.wheels);
+      ASSERT_GE(now.turns, before.turns);
+      ASSERT_GE(now.rows, before.rows);
+      before = now;
+    }
+  }
+}
+
 // Larger walks, and random ones up to a few million paths: f's answer is the
 // count's low 32 bits.
 class LowBits : public testing::TestWithParam<Case> {};
@@ -196,10 +291,13 @@ TEST(Stress, LowBitsAreFsAnswerOnLongSpans) {
 // cells that reach the target run from 1 to a bound, since a cell reaches
 // it through any cell right of it; those that paths from the start reach
 // run from the first one reached in the row on. Rows and positions stay
-// far from the ends of 32 bits here, so no step wraps.
-std::uint64_t row_by_row(std::int32_t x, std::int32_t y) {
+// far from the ends of 32 bits here, so no step wraps. The moves f takes
+// into a row are what enters its cells, the count at its last cell: the
+// walk's work as count_work gives it.
+Work row_by_row(std::int32_t x, std::int32_t y) {
   const auto add = [](std::uint64_t p, std::uint64_t q) { return std::min(p + q, past); };
-  if (x < 1 || x > row_length(y) || y > d) return 0;
+  Work work;
+  if (x < 1 || x > row_length(y) || y > d) return work;
   const auto last = static_cast<std::int32_t>(d);
   const auto rows = static_cast<std::size_t>(last - y + 1);
   // From the target up: cell p of row t moves down onto p - s and p - s + 1,
@@ -235,12 +333,26 @@ std::uint64_t row_by_row(std::int32_t x, std::int32_t y) {
     }
     first = next_first;
     counts = std::move(next);
+    const std::uint64_t moves = counts.empty() ? 0 : counts.back();
+    if (i + 1 == rows - 1)
+      work.turns = moves;
+    else if (i + 3 >= rows - 1 && i + 1 < rows - 1)
+      work.wheels = add(work.wheels, moves);
+    else if (i + 1 < rows - 1)
+      work.steps = add(work.steps, moves);
   }
   const std::int64_t at = c - first;
-  return at >= 0 && at < static_cast<std::int64_t>(counts.size())
-             ? counts[static_cast<std::size_t>(at)]
-             : 0;
+  work.paths = at >= 0 && at < static_cast<std::int64_t>(counts.size())
+                   ? counts[static_cast<std::size_t>(at)]
+                   : 0;
+  if (work.paths == 0) return Work{};
+  work.rows = static_cast<std::int64_t>(rows);
+  // The odometer turns once where the walk starts in the row above the
+  // target.
+  if (rows == 2) work.turns = 1;
+  return work;
 }
+
 
 // A random walk of up to a few thousand rows, laid out so that count_paths
 // takes long stretches at once and the edges of those stretches decide:
@@ -317,8 +429,11 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
   for (int i = 0; i < 4000; ++i) {
     const Case k = periodic_grid(rng);
     set(k);
-    ASSERT_EQ(planned(), row_by_row(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b)))
-        << k;
+    const Work want = row_by_row(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b));
+    ASSERT_EQ(planned(), want.paths) << k;
+    SCOPED_TRACE(testing::Message() << k);
+    expect_work(count_work(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b)), want);
+    if (HasFailure()) return;
   }
 }
 
