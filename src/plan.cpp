@@ -1,14 +1,19 @@
-// gen-plan's figures: the paths f walks, counted per cell over the band of
-// cells that lie on some path, saturating past 10^15, with matrix powers over
-// long stretches of rows that repeat; and f's time for them, measured on f.
-// A count takes microseconds, at most a few hundred milliseconds and a few
-// hundred KB; tests/plan_test.cpp checks it against the literal recursion.
+// gen-plan's figures: the paths f walks and the moves it takes into each
+// row, counted per cell over the band of cells that lie on some path,
+// saturating past 10^15, with matrix powers over long stretches of rows that
+// repeat; what each kind of work costs f here, timed on small walks of f's
+// own; and the time from the two. A count takes microseconds to a few
+// milliseconds and a few hundred KB, the costs about 0.2 s;
+// tests/plan_test.cpp checks the figures against a literal walk and the
+// costs on a stand-in clock.
 #include "plan.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -466,46 +471,150 @@ Work count_work(std::int32_t x, std::int32_t y) {
   return {t.paths, t.steps, walk_rows(x, y), t.turns, t.wheels};
 }
 
+double thread_seconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+  // CPU time leaves out what other processes take of this core; on a busy
+  // machine the figures spread half as much as wall time's.
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+#endif
+  // Windows counts thread time in ticks of 15.6 ms, too coarse for walks of
+  // a few milliseconds: wall time there.
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 namespace {
 
-// f on the walk from (x, y) to the current target: the least time of a few
-// runs, in seconds. Each answer is kept, so that no run can be left out.
-volatile std::uint32_t answers = 0;
-double timed(std::int32_t x, std::int32_t y) {
-  double best = std::numeric_limits<double>::infinity();
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::int32_t answer = f(x, y);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    answers = answers + static_cast<std::uint32_t>(answer);
-    best = std::min(best, took.count());
-    if (took.count() > 0.05) break;
-  }
-  return best;
+// The walks timed: n, a, b, c, d. Each is a few milliseconds here, each kind
+// of work makes most of the time of one (paths: two rows 4 x 10^7 long;
+// rows: one path down 65,000 rows, under the 1 MiB any walk may take; stack
+// steps: a band 3 cells wide from row -150; the odometer: targets at the left
+// of narrow grids, where it turns once for a path or two, and at the right
+// end of wider ones).
+struct Probe {
+  long long n, a, b, c, d;
+};
+constexpr Probe probes[] = {
+    {40000000, 1, 1, 15000000, 2}, {65000, 1, -65000, 32500, -1}, {300, 1, -150, 78, 0},
+    {3, 1, 1, 1, 18},              {2, 1, 1, 1, 26},              {5, 1, 1, 3, 13},
+    {20, 1, 1, 20, 7},
+};
+// Each walk is timed this often, all walks in turn, so that a spell of other
+// work on the machine costs one run of each rather than all runs of one.
+constexpr int rounds = 5;
+
+constexpr int kinds = 5;
+using Figures = std::array<double, kinds>;
+
+Figures figures(const Work& w) {
+  const auto capped = [](std::uint64_t v) { return static_cast<double>(std::min(v, many_paths)); };
+  return {capped(w.paths), capped(w.steps), static_cast<double>(w.rows), capped(w.turns),
+          capped(w.wheels)};
 }
+
+Costs costs_of(const Figures& k) { return {k[0], k[1], k[2], k[3], k[4]}; }
+
+// The costs k >= 0 that make sum over walks of ((x . k - t) / t)^2 least,
+// x a walk's figures and t its time: the normal equations, solved by
+// elimination; a cost that comes out below 0 is taken as none, and the
+// rest solved again.
+Figures fit(const std::vector<Figures>& x, const std::vector<double>& t) {
+  std::array<bool, kinds> used;
+  used.fill(true);
+  for (;;) {
+    std::array<std::array<double, kinds + 1>, kinds> m{};
+    for (std::size_t p = 0; p < x.size(); ++p)
+      for (int i = 0; i < kinds; ++i) {
+        if (!used[i]) continue;
+        const double xi = x[p][i] / t[p];
+        for (int j = 0; j < kinds; ++j)
+          if (used[j]) m[i][j] += xi * x[p][j] / t[p];
+        m[i][kinds] += xi;
+      }
+    for (int i = 0; i < kinds; ++i)
+      if (!used[i]) m[i][i] = 1;
+    for (int i = 0; i < kinds; ++i) {
+      int pivot = i;
+      for (int r = i + 1; r < kinds; ++r)
+        if (std::abs(m[r][i]) > std::abs(m[pivot][i])) pivot = r;
+      std::swap(m[i], m[pivot]);
+      if (m[i][i] == 0) continue;
+      for (int r = 0; r < kinds; ++r) {
+        if (r == i || m[r][i] == 0) continue;
+        const double by = m[r][i] / m[i][i];
+        for (int j = i; j <= kinds; ++j) m[r][j] -= by * m[i][j];
+      }
+    }
+    Figures k{};
+    bool negative = false;
+    for (int i = 0; i < kinds; ++i) {
+      k[i] = used[i] && m[i][i] != 0 ? m[i][kinds] / m[i][i] : 0;
+      if (k[i] < 0) used[i] = false, negative = true;
+    }
+    if (!negative) return k;
+  }
+}
+
+// Each answer is kept, so that no run can be left out.
+volatile std::uint32_t answers = 0;
 
 }  // namespace
 
-Costs measure_costs() {
-  // A walk of a few million paths on a grid 5 wide.
-  const long long saved[] = {n, c, d};
-  n = 5;
-  c = 3;
-  d = 16;
-  const std::uint64_t paths = count_paths(1, 1);
-  const double seconds = timed(1, 1);
+Costs measure_costs(Clock clock) {
+  const long long saved[] = {n, a, b, c, d};
+  std::vector<std::vector<double>> times(std::size(probes));
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t p = 0; p < std::size(probes); ++p) {
+      n = probes[p].n;
+      a = probes[p].a;
+      b = probes[p].b;
+      c = probes[p].c;
+      d = probes[p].d;
+      try {
+        const double start = clock();
+        const std::int32_t answer =
+            f(static_cast<std::int32_t>(probes[p].a), static_cast<std::int32_t>(probes[p].b));
+        times[p].push_back(clock() - start);
+        answers = answers + static_cast<std::uint32_t>(answer);
+      } catch (const NotEnoughMemory&) {
+        // Not even 1 MiB to spare: the walk is left out.
+      }
+    }
+  std::vector<Figures> x;
+  std::vector<double> t;
+  for (std::size_t p = 0; p < std::size(probes); ++p) {
+    if (times[p].empty()) continue;
+    n = probes[p].n;
+    c = probes[p].c;
+    d = probes[p].d;
+    x.push_back(figures(
+        count_work(static_cast<std::int32_t>(probes[p].a), static_cast<std::int32_t>(probes[p].b))));
+    // A clock too coarse for a walk says nothing of it.
+    const double least = *std::min_element(times[p].begin(), times[p].end());
+    if (least <= 0) {
+      x.pop_back();
+      continue;
+    }
+    t.push_back(least);
+  }
   n = saved[0];
-  c = saved[1];
-  d = saved[2];
-  return {seconds / static_cast<double>(paths), 0, 0};
+  a = saved[1];
+  b = saved[2];
+  c = saved[3];
+  d = saved[4];
+  return costs_of(fit(x, t));
 }
 
 Forecast forecast(const Work& work, const Costs& costs) {
-  const bool past = work.paths > many_paths;
-  const auto capped = [&](std::uint64_t v) { return static_cast<double>(std::min(v, many_paths)); };
-  return {costs.per_path * capped(work.paths) + costs.per_step * capped(work.steps) +
-              costs.per_row * static_cast<double>(work.rows),
-          past};
+  const Figures x = figures(work);
+  const Figures k = {costs.per_path, costs.per_step, costs.per_row, costs.per_turn,
+                     costs.per_wheel};
+  double seconds = 0;
+  for (int i = 0; i < kinds; ++i) seconds += k[i] * x[i];
+  const bool past = std::max({work.paths, work.steps, work.turns, work.wheels}) > many_paths;
+  return {seconds, past};
 }
 
 namespace {

@@ -470,6 +470,143 @@ INSTANTIATE_TEST_SUITE_P(FarTargetsAndLongRows, Huge,
                              // Counts past 2^32 that f's slow test and the speed table know.
                              Case{6, 1, 1, 4, 18, 2466819180}, Case{7, 6, 1, 6, 22, 6624201824}));
 
+// The forecast is each figure times its cost, the figures of a walk past
+// 10^15 taken at 10^15 and the time then a bound; costs a caller leaves out
+// are none.
+struct Foreseen {
+  Work work;
+  Costs costs;
+  double seconds;
+  bool at_least;
+};
+
+class Forecasts : public testing::TestWithParam<Foreseen> {};
+
+TEST_P(Forecasts, AreTheWorkAtItsCosts) {
+  const Forecast got = forecast(GetParam().work, GetParam().costs);
+  EXPECT_DOUBLE_EQ(got.seconds, GetParam().seconds);
+  EXPECT_EQ(got.at_least, GetParam().at_least);
+}
+
+constexpr Costs apart{1, 10, 100, 1000, 10000};  // one digit for each figure
+constexpr double e15 = 1e15;
+INSTANTIATE_TEST_SUITE_P(
+    EachFigure, Forecasts,
+    testing::Values(Foreseen{{3, 4, 5, 6, 7}, apart, 76543, false},
+                    Foreseen{{3, 4, 5, 6, 7}, {1, 10, 100}, 543, false},
+                    Foreseen{{}, apart, 0, false},
+                    Foreseen{{many_paths, many_paths, 1LL << 32, many_paths, many_paths},
+                             {1, 0, 0, 0, 0}, e15, false},
+                    Foreseen{{past, 4, 5, 6, 7}, apart, e15 + 76540, true},
+                    Foreseen{{3, past, 5, 6, 7}, apart, 10 * e15 + 76503, true},
+                    Foreseen{{3, 4, 5, past, 7}, apart, 1000 * e15 + 70543, true},
+                    Foreseen{{3, 4, 5, 6, past}, apart, 10000 * e15 + 6543, true},
+                    // The 2^32 rows of a walk from row -2^31 to row 2^31 - 1.
+                    Foreseen{{1, 0, 1LL << 32, 0, 0}, {0, 0, 2e-8}, 2e-8 * 4294967296.0, false}));
+
+// A clock that runs only while a walk is timed, by what the walk under way
+// (the test's values as measure_costs set them) costs at `truth`, each
+// figure from count_work; `slower` stretches the times of the first rounds,
+// as other work on the machine would. It keeps each walk it timed.
+struct StandIn {
+  static inline Costs truth;
+  static inline std::vector<double> slower;
+  static inline double now;
+  static inline int calls;
+  static inline std::vector<Case> timed;
+
+  static void reset(const Costs& costs, std::vector<double> stretch) {
+    truth = costs;
+    slower = std::move(stretch);
+    now = 0;
+    calls = 0;
+    timed.clear();
+  }
+  static double clock() {
+    // Every second call ends a walk.
+    if (++calls % 2 == 0) {
+      const Work work = count_work(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+      const std::size_t round = timed.size() / distinct();
+      now += forecast(work, truth).seconds * (round < slower.size() ? slower[round] : 1);
+      timed.push_back(Case{n, a, b, c, d, work.paths});
+    }
+    return now;
+  }
+  // The walks measure_costs times, as its first round shows them: each
+  // round times each walk once.
+  static std::size_t distinct() {
+    std::size_t k = 1;
+    while (k < timed.size() && (timed[k].n != timed[0].n || timed[k].a != timed[0].a ||
+                                timed[k].b != timed[0].b || timed[k].c != timed[0].c ||
+                                timed[k].d != timed[0].d))
+      ++k;
+    return k;
+  }
+};
+
+void expect_costs(const Costs& got, const Costs& want) {
+  const auto near = [](double g, double w) { EXPECT_NEAR(g, w, 1e-6 * w + 1e-18); };
+  near(got.per_path, want.per_path);
+  near(got.per_step, want.per_step);
+  near(got.per_row, want.per_row);
+  near(got.per_turn, want.per_turn);
+  near(got.per_wheel, want.per_wheel);
+}
+
+// Costs as f's here might be, in seconds: a path, a stack step, a row, an
+// odometer turn, a wheel's move.
+constexpr Costs typical{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
+
+// measure_costs finds the costs back from the times of its walks alone; it
+// times each walk of its own several times, all walks in turn, each walk
+// small (under the 1 MiB of rows any walk may take, at most 10^8 paths), and
+// puts the test's values back.
+TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
+  for (const Costs& truth : {typical, Costs{0.5e-9, 1e-9, 50e-9, 3e-9, 2e-9}, Costs{1e-9, 0, 0, 0, 0},
+                             Costs{0.1e-9, 5e-9, 10e-9, 0, 0}}) {
+    StandIn::reset(truth, {});
+    n = 7;
+    a = -3;
+    b = 11;
+    c = 12;
+    d = 13;
+    expect_costs(measure_costs(StandIn::clock), truth);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(a, -3);
+    EXPECT_EQ(b, 11);
+    EXPECT_EQ(c, 12);
+    EXPECT_EQ(d, 13);
+  }
+  const std::vector<Case>& timed = StandIn::timed;
+  const std::size_t walks = StandIn::distinct();
+  EXPECT_GE(walks, 5u);  // one at least for each cost
+  EXPECT_EQ(timed.size() % walks, 0u);
+  EXPECT_GE(timed.size() / walks, 3u);
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    const Case& k = timed[i];
+    SCOPED_TRACE(testing::Message() << k);
+    EXPECT_EQ(k.n, timed[i % walks].n);
+    EXPECT_EQ(k.c, timed[i % walks].c);
+    set(k);
+    const std::int64_t rows = walk_rows(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b));
+    EXPECT_GT(rows, 0);
+    EXPECT_FALSE(needs_room(rows));
+    EXPECT_LE(k.paths, 100000000u);
+  }
+}
+
+// Each walk's least time stands: a spell of other work that stretches the
+// first rounds, most of them, leaves the costs as they are, where the
+// middle time of each walk would not.
+TEST(MeasureCosts, TakesEachWalksLeastTime) {
+  StandIn::reset(typical, {1.5, 3, 2});
+  expect_costs(measure_costs(StandIn::clock), typical);
+  StandIn::reset(typical, {1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2});
+  const Costs stretched{1.2 * typical.per_path, 1.2 * typical.per_step, 1.2 * typical.per_row,
+                        1.2 * typical.per_turn, 1.2 * typical.per_wheel};
+  expect_costs(measure_costs(StandIn::clock), stretched);
+}
+
 // How counts, times and sizes are written.
 TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(paths_text(0), "0 paths");
