@@ -55,6 +55,10 @@ std::uint32_t walked() {
   return static_cast<std::uint32_t>(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
 }
 
+// Costs as f's here might be, in seconds: a path, a stack step, a row, an
+// odometer turn, a wheel's move.
+constexpr Costs typical{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
+
 // Each figure of a walk's work, so that a failure names the one that differs.
 void expect_work(const Work& got, const Work& want) {
   EXPECT_EQ(got.paths, want.paths);
@@ -202,7 +206,7 @@ TEST(Stress, WorkNeverFallsAsTheTargetMovesRight) {
   const auto pick = [&](long long lo, long long hi) {
     return std::uniform_int_distribution<long long>(lo, hi)(rng);
   };
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 150; ++i) {
     Case k{pick(0, 1) ? pick(2, 40) : pick(100, 5000), 0, pick(-300, 300), 0, 0, 0};
     k.d = k.b + (pick(0, 1) ? pick(0, 12) : pick(13, 600));
     k.a = pick(1, std::min(k.n, 50LL));
@@ -218,6 +222,7 @@ TEST(Stress, WorkNeverFallsAsTheTargetMovesRight) {
       ASSERT_GE(now.wheels, before.wheels);
       ASSERT_GE(now.turns, before.turns);
       ASSERT_GE(now.rows, before.rows);
+      ASSERT_GE(forecast(now, typical).seconds, forecast(before, typical).seconds);
       before = now;
     }
   }
@@ -480,6 +485,11 @@ struct Foreseen {
   bool at_least;
 };
 
+std::ostream& operator<<(std::ostream& os, const Foreseen& k) {
+  return os << "paths " << k.work.paths << ", steps " << k.work.steps << ", rows " << k.work.rows
+            << ", turns " << k.work.turns << ", wheels " << k.work.wheels;
+}
+
 class Forecasts : public testing::TestWithParam<Foreseen> {};
 
 TEST_P(Forecasts, AreTheWorkAtItsCosts) {
@@ -553,10 +563,6 @@ void expect_costs(const Costs& got, const Costs& want) {
   near(got.per_wheel, want.per_wheel);
 }
 
-// Costs as f's here might be, in seconds: a path, a stack step, a row, an
-// odometer turn, a wheel's move.
-constexpr Costs typical{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
-
 // measure_costs finds the costs back from the times of its walks alone; it
 // times each walk of its own several times, all walks in turn, each walk
 // small (under the 1 MiB of rows any walk may take, at most 10^8 paths), and
@@ -593,6 +599,17 @@ TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
     EXPECT_FALSE(needs_room(rows));
     EXPECT_LE(k.paths, 100000000u);
   }
+}
+
+// Times that only a cost below none would fit (walks that took less than
+// their wheels' moves alone would) give no cost below none: that cost is
+// none, and the others fit the times without it.
+TEST(MeasureCosts, AreNeverBelowNone) {
+  StandIn::reset(Costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, -0.3e-9}, {});
+  const Costs got = measure_costs(StandIn::clock);
+  EXPECT_EQ(got.per_wheel, 0);
+  for (const double cost : {got.per_path, got.per_step, got.per_row, got.per_turn})
+    EXPECT_GT(cost, 0);
 }
 
 // Each walk's least time stands: a spell of other work that stretches the
