@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <limits>
+#include <utility>
 #include <vector>
 
 #include "paths.h"
