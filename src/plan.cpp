@@ -1,15 +1,20 @@
-// gen-plan's figures: the paths f walks, counted per cell over the band of
-// cells that lie on some path, saturating past 10^15, with matrix powers over
-// long stretches of rows that repeat; and f's time for them, measured on f.
-// A count takes microseconds, at most a few hundred milliseconds and a few
-// hundred KB; tests/plan_test.cpp checks it against the literal recursion.
+// gen-plan's figures: the paths f walks and the moves it takes into each
+// row, counted per cell over the band of cells that lie on some path,
+// saturating past 10^15, with matrix powers over long stretches of rows that
+// repeat; what each kind of work costs f here, timed on small walks of f's
+// own; and the time from the two. A count takes microseconds to a few
+// milliseconds and a few hundred KB, the costs about 0.2 s;
+// tests/plan_test.cpp checks the figures against a literal walk and the
+// costs on a stand-in clock.
 #include "plan.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <ctime>
+#include <utility>
 #include <vector>
 
 #include "paths.h"
@@ -117,19 +122,33 @@ Row below(const Row& row, int lean, std::int64_t width) {
   return next;
 }
 
+// The sum of min(w, v) over w = 0 .. z, v >= 0: below 2^62 for every z and v
+// up to 2^31 + 1, as z (z + 1) / 2 bounds it.
+std::uint64_t sum_of_least(std::int64_t z, std::int64_t v) {
+  if (z <= 0) return 0;
+  const auto w = static_cast<std::uint64_t>(z);
+  const auto u = static_cast<std::uint64_t>(v);
+  if (w <= u) return w * (w + 1) / 2;
+  return u * (u + 1) / 2 + (w - u) * u;
+}
+
 // The first rows of a walk can be 2^31 cells long and far from cap, so they
-// are never laid out: each row hands out its counts left to right, working
-// each out from the row above only as far as asked. The start row holds 1s,
-// and the row below it has a closed form; each later row looks at most one
-// cell further right in the row above, so a row's first k counts cost about
-// k cells in each row above it.
+// are never laid out. The start row holds 1s, and the two rows below it have
+// closed forms; each later row hands out its counts left to right, working
+// each out from the row above only as far as asked. Each such row looks at
+// most one cell further right in the row above, so its first k counts cost
+// about k cells in each handed-on row above it, and a row's counts past the
+// third grow as j^3 or faster, so no row hands out more than about 2 x 10^5
+// counts below cap.
 class Pipeline {
  public:
   Pipeline(const Band& band, std::int32_t y, std::int64_t last) {
     start_width_ = band.width(y);
     start_lean_ = band.lean(y);
     second_width_ = band.width(std::int64_t{y} + 1);
-    for (std::int64_t t = std::int64_t{y} + 2; t <= last; ++t)
+    second_lean_ = band.lean(std::int64_t{y} + 1);
+    if (last >= std::int64_t{y} + 2) third_width_ = band.width(std::int64_t{y} + 2);
+    for (std::int64_t t = std::int64_t{y} + 3; t <= last; ++t)
       stages_.push_back(Stage{band.lean(t - 1), band.width(t)});
   }
 
@@ -137,17 +156,36 @@ class Pipeline {
   // cells 0 .. j, once from above-left and once from above-right.
   std::uint64_t second(std::int64_t j) const {
     if (j < 0 || j >= second_width_) return 0;
-    const auto ones = [&](std::int64_t lo, std::int64_t hi) {
-      return static_cast<std::uint64_t>(std::max<std::int64_t>(
-          0, std::min(hi, start_width_ - 1) - std::max<std::int64_t>(lo, 0) + 1));
-    };
-    return ones(start_lean_, j + start_lean_) + ones(start_lean_ - 1, j + start_lean_ - 1);
+    return ones_into(j, start_lean_) + ones_into(j, start_lean_ - 1);
   }
+
+  // Count j of the row after that: the second row's counts that enter cells
+  // 0 .. j, from above-left and above-right, in closed form, as the second
+  // row's counts are piecewise linear in j.
+  std::uint64_t third(std::int64_t j) const {
+    if (j < 0 || j >= third_width_) return 0;
+    const std::uint64_t sum = second_upto(j + second_lean_) - second_upto(second_lean_ - 1) +
+                              second_upto(j + second_lean_ - 1) - second_upto(second_lean_ - 2);
+    return std::min(sum, cap);
+  }
+
+  std::int64_t second_width() const { return second_width_; }
+  std::int64_t third_width() const { return third_width_; }
 
   // The next count of the last row, left to right; 0 past its width.
   std::uint64_t next() { return pull(stages_.size() - 1); }
 
   std::int64_t last_width() const { return stages_.back().width; }
+  std::size_t handed_rows() const { return stages_.size(); }
+
+  // The count at the last cell of handed-on row i (the row 3 + i below the
+  // start), cap where it is past it: row i's counts are handed out to its
+  // end, which no later row may ask for any more.
+  std::uint64_t last_count(std::size_t i) {
+    Stage& s = stages_[i];
+    while (s.handed < s.width && s.sum < cap) pull(i);
+    return s.width == 0 ? 0 : s.sum;
+  }
 
  private:
   struct Stage {
@@ -157,6 +195,27 @@ class Pipeline {
     std::uint64_t older = 0, newer = 0, sum = 0;
   };
 
+  // The start row's 1s, cells l .. j + l of it, that enter cells 0 .. j of
+  // the row below, l being -1, 0 or 1: min(j + 1 + l - max(l, 0), the cells
+  // left from max(l, 0)).
+  std::int64_t ones_left(int l) const {
+    return std::max<std::int64_t>(0, start_width_ - std::max(l, 0));
+  }
+  std::uint64_t ones_into(std::int64_t j, int l) const {
+    const std::int64_t reach = j + 1 + l - std::max(l, 0);
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, std::min(reach, ones_left(l))));
+  }
+  // The second row's counts 0 .. k, summed: each of its two terms is
+  // min(i + u, v) for i = 0 .. k.
+  std::uint64_t second_upto(std::int64_t k) const {
+    k = std::min(k, second_width_ - 1);
+    if (k < 0) return 0;
+    std::uint64_t sum = 0;
+    for (const int l : {start_lean_, start_lean_ - 1})
+      sum += sum_of_least(k + 1 + l - std::max(l, 0), ones_left(l));
+    return sum;
+  }
+
   std::uint64_t pull(std::size_t i) {
     Stage& s = stages_[i];
     if (s.handed >= s.width) return 0;
@@ -165,15 +224,15 @@ class Pipeline {
     // Cell j enters from cells j + lean - 1 and j + lean above.
     while (s.taken < s.handed + s.lean) {
       s.older = s.newer;
-      s.newer = i == 0 ? second(s.taken) : pull(i - 1);
+      s.newer = i == 0 ? third(s.taken) : pull(i - 1);
       ++s.taken;
     }
     s.sum = add(s.sum, add(s.older, s.newer));
     return s.sum;
   }
 
-  std::int64_t start_width_, second_width_;
-  int start_lean_;
+  std::int64_t start_width_, second_width_, third_width_ = 0;
+  int start_lean_, second_lean_;
   std::vector<Stage> stages_;
 };
 
@@ -184,7 +243,8 @@ constexpr std::int64_t pipelined = 24;
 
 // Past the pipeline, rows are laid out one at a time, but a stretch of rows
 // that repeats with period 2 is taken at once: two rows' step as a matrix,
-// raised to the number of pairs. Matrices are at most this many cells a side.
+// raised to the number of pairs. Matrices are at most this many cells a side
+// (and one more for the moves they add up).
 constexpr std::int64_t widest_matrix = 64;
 constexpr std::int64_t fewest_pairs = 8;
 
@@ -256,8 +316,14 @@ Repeat repeats(const Band& band, std::int64_t t, std::int64_t pairs, std::int64_
 }
 
 // Takes rows t .. t + 2 pairs at once where they repeat; returns the pairs
-// taken, none where they do not.
-std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, Row& row) {
+// taken, none where they do not. `moves` is then the moves into rows t + 1
+// .. t + 2 pairs - 1, each the count at its row's last cell, and
+// `last_moves` those into the last row. The pair's matrix carries one more
+// cell, their running sum: each pair adds the last cell of its first row (a
+// row of the first step) and of its second (a row of the pair's step). A
+// stretch taken wide has every row's last cell at cap.
+std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, Row& row,
+                  std::uint64_t& moves, std::uint64_t& last_moves) {
   const std::int64_t most = (last - t) / 2;
   const auto known = static_cast<std::int64_t>(row.known.size());
   const bool capped = known < row.width;
@@ -276,15 +342,28 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, Row& row)
   }
   const bool wide = repeat(lo) == Repeat::wide;
   const std::int64_t from = wide ? size : row.width, to = wide ? size : band.width(t + 1);
-  Matrix pair =
-      product(step_matrix(band.lean(t + 1), to, from), step_matrix(band.lean(t), from, to));
-  std::vector<std::uint64_t> counts(static_cast<std::size_t>(from));
+  const Matrix first = step_matrix(band.lean(t), from, to);
+  const Matrix second = step_matrix(band.lean(t + 1), to, from);
+  Matrix pair = product(second, first);
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(from) + 1);
+  for (std::size_t j = 0; j + 1 < sums.size(); ++j) sums[j] = add(pair.back()[j], first.back()[j]);
+  sums.back() = 1;
+  for (auto& r : pair) r.push_back(0);
+  pair.push_back(sums);
+  std::vector<std::uint64_t> counts(static_cast<std::size_t>(from) + 1);
   for (std::int64_t j = 0; j < from; ++j) counts[static_cast<std::size_t>(j)] = row.at(j);
-  for (std::int64_t left = lo;; left >>= 1) {
+  // All pairs but the last at once, then the last row by row, whose last
+  // row may be one of the odometer's.
+  for (std::int64_t left = lo - 1; left > 0; left >>= 1) {
     if ((left & 1) != 0) counts = through(pair, counts);
-    if (left <= 1) break;
-    pair = product(pair, pair);
+    if (left > 1) pair = product(pair, pair);
   }
+  std::uint64_t sum = counts.back();
+  counts.pop_back();
+  const std::vector<std::uint64_t> middle = through(first, counts);
+  counts = through(second, middle);
+  moves = wide ? cap : add(sum, middle.back());
+  last_moves = wide ? cap : counts.back();
   row.width = band.width(t + 2 * lo);
   row.known.clear();
   for (std::uint64_t v : counts) {
@@ -294,85 +373,248 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, Row& row)
   return lo;
 }
 
-}  // namespace
+// The count, and what f does for it: the moves into each row below the
+// start, as count_work gives them. Each is exact or cap, as the count is.
+struct Tally {
+  std::uint64_t paths = 0, steps = 0, wheels = 0, turns = 0;
+};
 
-std::uint64_t count_paths(std::int32_t x, std::int32_t y) {
-  if (walk_rows(x, y) == 0) return 0;
+// The count and, with `work`, the moves: a row's count at its last band cell
+// is what enters the row, one move of f's each, as every cell of the band
+// reaches the target and the count at cell j adds up what enters cells
+// 0 .. j.
+Tally tally(std::int32_t x, std::int32_t y, bool work) {
+  Tally tally;
+  if (walk_rows(x, y) == 0) return tally;
   const auto last = static_cast<std::int32_t>(d);
-  if (y == last) return 1;
+  tally.paths = 1;
+  if (y == last) return tally;
+  // The odometer turns once for a walk that starts in the row above the
+  // target.
+  tally.turns = 1;
+  const auto moves_into = [&](std::int64_t t, std::uint64_t moves) {
+    if (t == last - 1)
+      tally.turns = moves;
+    else if (t >= last - 3)
+      tally.wheels = add(tally.wheels, moves);
+    else
+      tally.steps = add(tally.steps, moves);
+  };
   const Band band(x, y);
   const std::int64_t target = c - band.left(last);  // the target's number in its row
   // Rows are 32-bit, but a row past the target may not be: 64 bits here.
   const std::int64_t laid_out = std::min<std::int64_t>(last, std::int64_t{y} + 1 + pipelined);
   Pipeline pipeline(band, y, laid_out);
-  if (laid_out == std::int64_t{y} + 1) return pipeline.second(target);
+  const std::int64_t second = std::int64_t{y} + 1, third = std::int64_t{y} + 2;
+  if (laid_out == second) {
+    tally.paths = pipeline.second(target);
+    return tally;
+  }
+  if (work) moves_into(second, pipeline.second(pipeline.second_width() - 1));
+  if (laid_out == third) {
+    tally.paths = pipeline.third(target);
+    return tally;
+  }
+  if (work) moves_into(third, pipeline.third(pipeline.third_width() - 1));
+  // Row third + 1 + i is handed-on row i; the last of them hands out its
+  // counts first.
+  const auto handed_moves = [&] {
+    if (!work) return;
+    for (std::size_t i = pipeline.handed_rows(); i-- > 0;)
+      if (third + 1 + static_cast<std::int64_t>(i) < last)
+        moves_into(third + 1 + static_cast<std::int64_t>(i), pipeline.last_count(i));
+  };
   if (laid_out == last) {
     std::uint64_t count = 0;
     for (std::int64_t j = 0; j <= target && count < cap; ++j) count = pipeline.next();
-    return count;
+    tally.paths = count;
+    handed_moves();
+    return tally;
   }
   Row row{pipeline.last_width(), {}};
   for (std::uint64_t v;
        static_cast<std::int64_t>(row.known.size()) < row.width && (v = pipeline.next()) < cap;)
     row.known.push_back(v);
+  handed_moves();
 
   for (std::int64_t t = laid_out; t < last;) {
-    // Once the leftmost cell is at cap, so is every cell below it.
-    if (row.known.empty()) return cap;
-    if (const std::int64_t pairs = jump(band, t, last, row); pairs > 0) {
+    // Once the leftmost cell is at cap, so is every cell below it: the
+    // moves into every row left, and the count.
+    if (row.known.empty()) {
+      if (t + 1 <= last - 4) tally.steps = cap;
+      if (t + 1 <= last - 2) tally.wheels = cap;
+      tally.turns = cap;
+      tally.paths = cap;
+      return tally;
+    }
+    std::uint64_t moves = 0, last_moves = 0;
+    if (const std::int64_t pairs = jump(band, t, last, row, moves, last_moves); pairs > 0) {
+      moves_into(t + 1, moves);
       t += 2 * pairs;
+      moves_into(t, last_moves);
       continue;
     }
     row = below(row, band.lean(t), band.width(t + 1));
     ++t;
+    if (t < last) moves_into(t, row.at(row.width - 1));
   }
-  return row.at(target);
-}
-
-namespace {
-
-// f on the walk from (x, y) to the current target: the least time of a few
-// runs, in seconds. Each answer is kept, so that no run can be left out.
-volatile std::uint32_t answers = 0;
-double timed(std::int32_t x, std::int32_t y) {
-  double best = std::numeric_limits<double>::infinity();
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::int32_t answer = f(x, y);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    answers = answers + static_cast<std::uint32_t>(answer);
-    best = std::min(best, took.count());
-    if (took.count() > 0.05) break;
-  }
-  return best;
+  tally.paths = row.at(target);
+  return tally;
 }
 
 }  // namespace
 
+std::uint64_t count_paths(std::int32_t x, std::int32_t y) { return tally(x, y, false).paths; }
+
 Work count_work(std::int32_t x, std::int32_t y) {
-  return {count_paths(x, y), 0, walk_rows(x, y)};
+  const Tally t = tally(x, y, true);
+  return {t.paths, t.steps, walk_rows(x, y), t.turns, t.wheels};
 }
 
-Costs measure_costs() {
-  // A walk of a few million paths on a grid 5 wide.
-  const long long saved[] = {n, c, d};
-  n = 5;
-  c = 3;
-  d = 16;
-  const std::uint64_t paths = count_paths(1, 1);
-  const double seconds = timed(1, 1);
+double thread_seconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+  // CPU time leaves out what other processes take of this core; on a busy
+  // machine the figures spread half as much as wall time's.
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+#endif
+  // Windows counts thread time in ticks of 15.6 ms, too coarse for walks of
+  // a few milliseconds: wall time there.
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+namespace {
+
+// The walks timed: n, a, b, c, d. Each is a few milliseconds here, each kind
+// of work makes most of the time of one (paths: two rows 4 x 10^7 long;
+// rows: one path down 65,000 rows, under the 1 MiB any walk may take; stack
+// steps: a band 3 cells wide from row -150; the odometer: targets at the left
+// of narrow grids, where it turns once for a path or two, and at the right
+// end of wider ones).
+struct Probe {
+  long long n, a, b, c, d;
+};
+constexpr Probe probes[] = {
+    {40000000, 1, 1, 15000000, 2}, {65000, 1, -65000, 32500, -1}, {300, 1, -150, 78, 0},
+    {3, 1, 1, 1, 18},              {2, 1, 1, 1, 26},              {5, 1, 1, 3, 13},
+    {20, 1, 1, 20, 7},
+};
+// Each walk is timed this often, all walks in turn, so that a spell of other
+// work on the machine costs one run of each rather than all runs of one.
+constexpr int rounds = 5;
+
+constexpr int kinds = 5;
+using Figures = std::array<double, kinds>;
+
+Figures figures(const Work& w) {
+  const auto capped = [](std::uint64_t v) { return static_cast<double>(std::min(v, many_paths)); };
+  return {capped(w.paths), capped(w.steps), static_cast<double>(w.rows), capped(w.turns),
+          capped(w.wheels)};
+}
+
+Costs costs_of(const Figures& k) { return {k[0], k[1], k[2], k[3], k[4]}; }
+
+// The costs k >= 0 that make sum over walks of ((x . k - t) / t)^2 least,
+// x a walk's figures and t its time: the normal equations, solved by
+// elimination; a cost that comes out below 0 is taken as none, and the
+// rest solved again.
+Figures fit(const std::vector<Figures>& x, const std::vector<double>& t) {
+  std::array<bool, kinds> used;
+  used.fill(true);
+  for (;;) {
+    std::array<std::array<double, kinds + 1>, kinds> m{};
+    for (std::size_t p = 0; p < x.size(); ++p)
+      for (int i = 0; i < kinds; ++i) {
+        if (!used[i]) continue;
+        const double xi = x[p][i] / t[p];
+        for (int j = 0; j < kinds; ++j)
+          if (used[j]) m[i][j] += xi * x[p][j] / t[p];
+        m[i][kinds] += xi;
+      }
+    for (int i = 0; i < kinds; ++i)
+      if (!used[i]) m[i][i] = 1;
+    for (int i = 0; i < kinds; ++i) {
+      int pivot = i;
+      for (int r = i + 1; r < kinds; ++r)
+        if (std::abs(m[r][i]) > std::abs(m[pivot][i])) pivot = r;
+      std::swap(m[i], m[pivot]);
+      if (m[i][i] == 0) continue;
+      for (int r = 0; r < kinds; ++r) {
+        if (r == i || m[r][i] == 0) continue;
+        const double by = m[r][i] / m[i][i];
+        for (int j = i; j <= kinds; ++j) m[r][j] -= by * m[i][j];
+      }
+    }
+    Figures k{};
+    bool negative = false;
+    for (int i = 0; i < kinds; ++i) {
+      k[i] = used[i] && m[i][i] != 0 ? m[i][kinds] / m[i][i] : 0;
+      if (k[i] < 0) used[i] = false, negative = true;
+    }
+    if (!negative) return k;
+  }
+}
+
+// Each answer is kept, so that no run can be left out.
+volatile std::uint32_t answers = 0;
+
+}  // namespace
+
+Costs measure_costs(Clock clock) {
+  const long long saved[] = {n, a, b, c, d};
+  std::vector<std::vector<double>> times(std::size(probes));
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t p = 0; p < std::size(probes); ++p) {
+      n = probes[p].n;
+      a = probes[p].a;
+      b = probes[p].b;
+      c = probes[p].c;
+      d = probes[p].d;
+      try {
+        const double start = clock();
+        const std::int32_t answer =
+            f(static_cast<std::int32_t>(probes[p].a), static_cast<std::int32_t>(probes[p].b));
+        times[p].push_back(clock() - start);
+        answers = answers + static_cast<std::uint32_t>(answer);
+      } catch (const NotEnoughMemory&) {
+        // Not even 1 MiB to spare: the walk is left out.
+      }
+    }
+  std::vector<Figures> x;
+  std::vector<double> t;
+  for (std::size_t p = 0; p < std::size(probes); ++p) {
+    if (times[p].empty()) continue;
+    n = probes[p].n;
+    c = probes[p].c;
+    d = probes[p].d;
+    x.push_back(figures(
+        count_work(static_cast<std::int32_t>(probes[p].a), static_cast<std::int32_t>(probes[p].b))));
+    // A clock too coarse for a walk says nothing of it.
+    const double least = *std::min_element(times[p].begin(), times[p].end());
+    if (least <= 0) {
+      x.pop_back();
+      continue;
+    }
+    t.push_back(least);
+  }
   n = saved[0];
-  c = saved[1];
-  d = saved[2];
-  return {seconds / static_cast<double>(paths), 0, 0};
+  a = saved[1];
+  b = saved[2];
+  c = saved[3];
+  d = saved[4];
+  return costs_of(fit(x, t));
 }
 
 Forecast forecast(const Work& work, const Costs& costs) {
-  const bool past = work.paths > many_paths;
-  const auto capped = [&](std::uint64_t v) { return static_cast<double>(std::min(v, many_paths)); };
-  return {costs.per_path * capped(work.paths) + costs.per_step * capped(work.steps) +
-              costs.per_row * static_cast<double>(work.rows),
-          past};
+  const Figures x = figures(work);
+  const Figures k = {costs.per_path, costs.per_step, costs.per_row, costs.per_turn,
+                     costs.per_wheel};
+  double seconds = 0;
+  for (int i = 0; i < kinds; ++i) seconds += k[i] * x[i];
+  const bool past = std::max({work.paths, work.steps, work.turns, work.wheels}) > many_paths;
+  return {seconds, past};
 }
 
 namespace {

@@ -55,6 +55,19 @@ std::uint32_t walked() {
   return static_cast<std::uint32_t>(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
 }
 
+// Costs as f's here might be, in seconds: a path, a stack step, a row, an
+// odometer turn, a wheel's move.
+constexpr Costs typical{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
+
+// Each figure of a walk's work, so that a failure names the one that differs.
+void expect_work(const Work& got, const Work& want) {
+  EXPECT_EQ(got.paths, want.paths);
+  EXPECT_EQ(got.steps, want.steps);
+  EXPECT_EQ(got.wheels, want.wheels);
+  EXPECT_EQ(got.turns, want.turns);
+  EXPECT_EQ(got.rows, want.rows);
+}
+
 class Exact : public testing::TestWithParam<Case> {};
 
 TEST_P(Exact, MatchesTheLiteralRecursion) {
@@ -128,6 +141,93 @@ TEST(Stress, MatchesTheLiteralRecursionOnRandomGrids) {
   }
 }
 
+// The literal recursion of tests/reference.h, in 64 bits, that also counts
+// each move down that some path takes, by the rows from the start to the
+// row it lands in: the moves f takes, as f only steps on cells that lie on
+// some path.
+struct Literal {
+  std::int32_t start;
+  std::vector<std::uint64_t> moves;  // moves[i]: into row start + i
+
+  std::uint64_t walk(std::int32_t x, std::int32_t y) {
+    const auto up = [](std::int32_t v) { return v == top ? static_cast<std::int32_t>(bottom) : v + 1; };
+    if (x <= 0 || static_cast<long long>(x) + up(y) % 2 > n || y > d) return 0;
+    if (x == c && y == d) return 1;
+    const std::int32_t s = y % 2;
+    const std::int32_t left = s == 1 ? x - 1 : s == -1 ? up(x) : x;
+    const auto down = [&](std::int32_t to) {
+      const std::uint64_t paths = walk(to, up(y));
+      if (paths > 0) {
+        const auto i = static_cast<std::size_t>(static_cast<std::int64_t>(up(y)) - start);
+        if (moves.size() <= i) moves.resize(i + 1);
+        ++moves[i];
+      }
+      return paths;
+    };
+    const std::uint64_t first = down(left);
+    return first + down(up(left)) + walk(up(x), y);
+  }
+};
+
+Work literal_work(std::int32_t x, std::int32_t y) {
+  Literal literal{y, {}};
+  Work work;
+  work.paths = literal.walk(x, y);
+  if (work.paths == 0) return work;
+  work.rows = d - y + 1;
+  const auto rows = static_cast<std::size_t>(work.rows);
+  literal.moves.resize(rows);
+  for (std::size_t i = 1; i + 2 < rows; ++i)
+    (i + 4 < rows ? work.steps : work.wheels) += literal.moves[i];
+  // The odometer turns once for a walk that starts in the row above the
+  // target.
+  if (rows >= 2) work.turns = rows == 2 ? 1 : literal.moves[rows - 2];
+  return work;
+}
+
+// What f does, counted per cell: the moves into each row, as a walk of the
+// literal rules takes them, on random small grids with rows on both sides
+// of zero, and figures that never fall as the target moves right in its
+// row, which the fit of targets to a time relies on.
+TEST(Stress, WorkIsWhatTheLiteralWalkDoes) {
+  std::mt19937_64 rng(3105);
+  for (int i = 0; i < 20000; ++i) {
+    const Case k = random_grid(rng);
+    set(k);
+    const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+    SCOPED_TRACE(testing::Message() << k);
+    expect_work(count_work(x, y), literal_work(x, y));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Stress, WorkNeverFallsAsTheTargetMovesRight) {
+  std::mt19937_64 rng(3106);
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  for (int i = 0; i < 150; ++i) {
+    Case k{pick(0, 1) ? pick(2, 40) : pick(100, 5000), 0, pick(-300, 300), 0, 0, 0};
+    k.d = k.b + (pick(0, 1) ? pick(0, 12) : pick(13, 600));
+    k.a = pick(1, std::min(k.n, 50LL));
+    set(k);
+    const auto x = static_cast<std::int32_t>(k.a), y = static_cast<std::int32_t>(k.b);
+    Work before;
+    const long long end = row_length(static_cast<std::int32_t>(k.d));
+    for (c = 1; c <= std::min(end, 400LL); ++c) {
+      const Work now = count_work(x, y);
+      SCOPED_TRACE(testing::Message() << k << " c=" << c);
+      ASSERT_GE(now.paths, before.paths);
+      ASSERT_GE(now.steps, before.steps);
+      ASSERT_GE(now.wheels, before.wheels);
+      ASSERT_GE(now.turns, before.turns);
+      ASSERT_GE(now.rows, before.rows);
+      ASSERT_GE(forecast(now, typical).seconds, forecast(before, typical).seconds);
+      before = now;
+    }
+  }
+}
+
 // Larger walks, and random ones up to a few million paths: f's answer is the
 // count's low 32 bits.
 class LowBits : public testing::TestWithParam<Case> {};
@@ -196,10 +296,13 @@ TEST(Stress, LowBitsAreFsAnswerOnLongSpans) {
 // cells that reach the target run from 1 to a bound, since a cell reaches
 // it through any cell right of it; those that paths from the start reach
 // run from the first one reached in the row on. Rows and positions stay
-// far from the ends of 32 bits here, so no step wraps.
-std::uint64_t row_by_row(std::int32_t x, std::int32_t y) {
+// far from the ends of 32 bits here, so no step wraps. The moves f takes
+// into a row are what enters its cells, the count at its last cell: the
+// walk's work as count_work gives it.
+Work row_by_row(std::int32_t x, std::int32_t y) {
   const auto add = [](std::uint64_t p, std::uint64_t q) { return std::min(p + q, past); };
-  if (x < 1 || x > row_length(y) || y > d) return 0;
+  Work work;
+  if (x < 1 || x > row_length(y) || y > d) return work;
   const auto last = static_cast<std::int32_t>(d);
   const auto rows = static_cast<std::size_t>(last - y + 1);
   // From the target up: cell p of row t moves down onto p - s and p - s + 1,
@@ -235,12 +338,26 @@ std::uint64_t row_by_row(std::int32_t x, std::int32_t y) {
     }
     first = next_first;
     counts = std::move(next);
+    const std::uint64_t moves = counts.empty() ? 0 : counts.back();
+    if (i + 1 == rows - 1)
+      work.turns = moves;
+    else if (i + 3 >= rows - 1 && i + 1 < rows - 1)
+      work.wheels = add(work.wheels, moves);
+    else if (i + 1 < rows - 1)
+      work.steps = add(work.steps, moves);
   }
   const std::int64_t at = c - first;
-  return at >= 0 && at < static_cast<std::int64_t>(counts.size())
-             ? counts[static_cast<std::size_t>(at)]
-             : 0;
+  work.paths = at >= 0 && at < static_cast<std::int64_t>(counts.size())
+                   ? counts[static_cast<std::size_t>(at)]
+                   : 0;
+  if (work.paths == 0) return Work{};
+  work.rows = static_cast<std::int64_t>(rows);
+  // The odometer turns once where the walk starts in the row above the
+  // target.
+  if (rows == 2) work.turns = 1;
+  return work;
 }
+
 
 // A random walk of up to a few thousand rows, laid out so that count_paths
 // takes long stretches at once and the edges of those stretches decide:
@@ -317,8 +434,11 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
   for (int i = 0; i < 4000; ++i) {
     const Case k = periodic_grid(rng);
     set(k);
-    ASSERT_EQ(planned(), row_by_row(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b)))
-        << k;
+    const Work want = row_by_row(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b));
+    ASSERT_EQ(planned(), want.paths) << k;
+    SCOPED_TRACE(testing::Message() << k);
+    expect_work(count_work(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b)), want);
+    if (HasFailure()) return;
   }
 }
 
@@ -354,6 +474,155 @@ INSTANTIATE_TEST_SUITE_P(FarTargetsAndLongRows, Huge,
                              Case{5, 1, bottom, 1, top, 0}, Case{7, 9, -4, 6, top, 0},
                              // Counts past 2^32 that f's slow test and the speed table know.
                              Case{6, 1, 1, 4, 18, 2466819180}, Case{7, 6, 1, 6, 22, 6624201824}));
+
+// The forecast is each figure times its cost, the figures of a walk past
+// 10^15 taken at 10^15 and the time then a bound; costs a caller leaves out
+// are none.
+struct Foreseen {
+  Work work;
+  Costs costs;
+  double seconds;
+  bool at_least;
+};
+
+std::ostream& operator<<(std::ostream& os, const Foreseen& k) {
+  return os << "paths " << k.work.paths << ", steps " << k.work.steps << ", rows " << k.work.rows
+            << ", turns " << k.work.turns << ", wheels " << k.work.wheels;
+}
+
+class Forecasts : public testing::TestWithParam<Foreseen> {};
+
+TEST_P(Forecasts, AreTheWorkAtItsCosts) {
+  const Forecast got = forecast(GetParam().work, GetParam().costs);
+  EXPECT_DOUBLE_EQ(got.seconds, GetParam().seconds);
+  EXPECT_EQ(got.at_least, GetParam().at_least);
+}
+
+constexpr Costs apart{1, 10, 100, 1000, 10000};  // one digit for each figure
+constexpr double e15 = 1e15;
+INSTANTIATE_TEST_SUITE_P(
+    EachFigure, Forecasts,
+    testing::Values(Foreseen{{3, 4, 5, 6, 7}, apart, 76543, false},
+                    Foreseen{{3, 4, 5, 6, 7}, {1, 10, 100}, 543, false},
+                    Foreseen{{}, apart, 0, false},
+                    Foreseen{{many_paths, many_paths, 1LL << 32, many_paths, many_paths},
+                             {1, 0, 0, 0, 0}, e15, false},
+                    Foreseen{{past, 4, 5, 6, 7}, apart, e15 + 76540, true},
+                    Foreseen{{3, past, 5, 6, 7}, apart, 10 * e15 + 76503, true},
+                    Foreseen{{3, 4, 5, past, 7}, apart, 1000 * e15 + 70543, true},
+                    Foreseen{{3, 4, 5, 6, past}, apart, 10000 * e15 + 6543, true},
+                    // The 2^32 rows of a walk from row -2^31 to row 2^31 - 1.
+                    Foreseen{{1, 0, 1LL << 32, 0, 0}, {0, 0, 2e-8}, 2e-8 * 4294967296.0, false}));
+
+// A clock that runs only while a walk is timed, by what the walk under way
+// (the test's values as measure_costs set them) costs at `truth`, each
+// figure from count_work; `slower` stretches the times of the first rounds,
+// as other work on the machine would. It keeps each walk it timed.
+struct StandIn {
+  static inline Costs truth;
+  static inline std::vector<double> slower;
+  static inline double now;
+  static inline int calls;
+  static inline std::vector<Case> timed;
+
+  static void reset(const Costs& costs, std::vector<double> stretch) {
+    truth = costs;
+    slower = std::move(stretch);
+    now = 0;
+    calls = 0;
+    timed.clear();
+  }
+  static double clock() {
+    // Every second call ends a walk.
+    if (++calls % 2 == 0) {
+      const Work work = count_work(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+      const std::size_t round = timed.size() / distinct();
+      now += forecast(work, truth).seconds * (round < slower.size() ? slower[round] : 1);
+      timed.push_back(Case{n, a, b, c, d, work.paths});
+    }
+    return now;
+  }
+  // The walks measure_costs times, as its first round shows them: each
+  // round times each walk once.
+  static std::size_t distinct() {
+    std::size_t k = 1;
+    while (k < timed.size() && (timed[k].n != timed[0].n || timed[k].a != timed[0].a ||
+                                timed[k].b != timed[0].b || timed[k].c != timed[0].c ||
+                                timed[k].d != timed[0].d))
+      ++k;
+    return k;
+  }
+};
+
+void expect_costs(const Costs& got, const Costs& want) {
+  const auto near = [](double g, double w) { EXPECT_NEAR(g, w, 1e-6 * w + 1e-18); };
+  near(got.per_path, want.per_path);
+  near(got.per_step, want.per_step);
+  near(got.per_row, want.per_row);
+  near(got.per_turn, want.per_turn);
+  near(got.per_wheel, want.per_wheel);
+}
+
+// measure_costs finds the costs back from the times of its walks alone; it
+// times each walk of its own several times, all walks in turn, each walk
+// small (under the 1 MiB of rows any walk may take, at most 10^8 paths), and
+// puts the test's values back.
+TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
+  for (const Costs& truth : {typical, Costs{0.5e-9, 1e-9, 50e-9, 3e-9, 2e-9}, Costs{1e-9, 0, 0, 0, 0},
+                             Costs{0.1e-9, 5e-9, 10e-9, 0, 0}}) {
+    StandIn::reset(truth, {});
+    n = 7;
+    a = -3;
+    b = 11;
+    c = 12;
+    d = 13;
+    expect_costs(measure_costs(StandIn::clock), truth);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(a, -3);
+    EXPECT_EQ(b, 11);
+    EXPECT_EQ(c, 12);
+    EXPECT_EQ(d, 13);
+  }
+  const std::vector<Case>& timed = StandIn::timed;
+  const std::size_t walks = StandIn::distinct();
+  EXPECT_GE(walks, 5u);  // one at least for each cost
+  EXPECT_EQ(timed.size() % walks, 0u);
+  EXPECT_GE(timed.size() / walks, 3u);
+  for (std::size_t i = 0; i < timed.size(); ++i) {
+    const Case& k = timed[i];
+    SCOPED_TRACE(testing::Message() << k);
+    EXPECT_EQ(k.n, timed[i % walks].n);
+    EXPECT_EQ(k.c, timed[i % walks].c);
+    set(k);
+    const std::int64_t rows = walk_rows(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b));
+    EXPECT_GT(rows, 0);
+    EXPECT_FALSE(needs_room(rows));
+    EXPECT_LE(k.paths, 100000000u);
+  }
+}
+
+// Times that only a cost below none would fit (walks that took less than
+// their wheels' moves alone would) give no cost below none: that cost is
+// none, and the others fit the times without it.
+TEST(MeasureCosts, AreNeverBelowNone) {
+  StandIn::reset(Costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, -0.3e-9}, {});
+  const Costs got = measure_costs(StandIn::clock);
+  EXPECT_EQ(got.per_wheel, 0);
+  for (const double cost : {got.per_path, got.per_step, got.per_row, got.per_turn})
+    EXPECT_GT(cost, 0);
+}
+
+// Each walk's least time stands: a spell of other work that stretches the
+// first rounds, most of them, leaves the costs as they are, where the
+// middle time of each walk would not.
+TEST(MeasureCosts, TakesEachWalksLeastTime) {
+  StandIn::reset(typical, {1.5, 3, 2});
+  expect_costs(measure_costs(StandIn::clock), typical);
+  StandIn::reset(typical, {1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2});
+  const Costs stretched{1.2 * typical.per_path, 1.2 * typical.per_step, 1.2 * typical.per_row,
+                        1.2 * typical.per_turn, 1.2 * typical.per_wheel};
+  expect_costs(measure_costs(StandIn::clock), stretched);
+}
 
 // How counts, times and sizes are written.
 TEST(Figures, AreWrittenAsTheLinesShowThem) {
