@@ -35,3 +35,7 @@ std::string spaced(std::initializer_list<long long> values);
 
 // Whether a read failed or a word ran on: exit status 1.
 bool reading_failed();
+
+// Whether standard output was closed at the start (and is now the null
+// device): gen-plan's product would go nowhere.
+bool started_without_output();

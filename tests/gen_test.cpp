@@ -30,6 +30,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@
 
 #include "caps.h"
 #include "paths.h"
+#include "reading.h"
 #include "reference.h"
 #include "test_numbers.h"
 
@@ -196,6 +198,8 @@ struct Child {
   // where that cannot be made, the child ends as for empty_dev.
   bool bind_work = false;
   const char* argument = nullptr;  // one command-line argument, or none
+  std::vector<const char*> more = {};  // arguments after it
+  const char* output = nullptr;    // a file standard output is opened on, for writing
   uid_t user = 0;                  // the user gen runs as, where not the suite's own
   mode_t umask = 022;
 };
@@ -265,7 +269,9 @@ class Gen : public testing::Test {
         if (pipe(dead) != 0) _exit(126);
         close(dead[0]);
       }
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int o = child.output != nullptr
+                        ? open(child.output, O_WRONLY | O_CLOEXEC)
+                        : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       int e = child.dead_error_pipe ? dead[1] : heard[1];
       if (e < 0) e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
@@ -305,7 +311,7 @@ class Gen : public testing::Test {
 #ifdef FAULTS_PATH
       if (child.fault != nullptr) setenv("GEN_FAULT", child.fault, 1);
       if (child.stand_in != nullptr) setenv("GEN_FAULT_FILES", child.stand_in, 1);
-      if (child.fault != nullptr && std::strncmp(child.fault, "alloc=", 6) == 0) {
+      if (child.fault != nullptr && std::strncmp(child.fault, "alloc", 5) == 0) {
         setenv("LD_PRELOAD", ALLOC_FAULTS_PATH, 1);
       } else if (child.fault != nullptr || child.stand_in != nullptr) {
         setenv("LD_PRELOAD", FAULTS_PATH, 1);
@@ -317,7 +323,11 @@ class Gen : public testing::Test {
       if (child.address_space != 0) limit_address_space(child.address_space);
       setrlimit(RLIMIT_NOFILE, &files);
       setrlimit(RLIMIT_FSIZE, &size);
-      execl(program, program, child.argument, static_cast<char*>(nullptr));
+      std::vector<char*> args{const_cast<char*>(program)};
+      if (child.argument != nullptr) args.push_back(const_cast<char*>(child.argument));
+      for (const char* arg : child.more) args.push_back(const_cast<char*>(arg));
+      args.push_back(nullptr);
+      execv(program, args.data());
       _exit(127);
     }
     if (heard[1] >= 0) close(heard[1]);
@@ -449,14 +459,184 @@ TEST_F(Gen, NamesIgnoredArguments) {
   EXPECT_EQ(r.err, line + "gen: test 37: n: input ended\n");
   EXPECT_EQ(files(), model(five(first)));
 
-  clear_work();
+}
+
+// gen-plan's options: each form it takes, and each it refuses, which is
+// named with the usage line on standard error, status 2, with nothing read
+// (the input is left whole) and nothing written. Streams are matched whole
+// as regular expressions, the refusals' to the letter.
+struct Option {
+  const char* name;
+  std::vector<const char*> args;
+  int status;
+  std::string out, err;
+};
+
+const std::string usage =
+    "usage: gen-plan \\[--fit TIME \\| --fit TIME,TIME,TIME,TIME,TIME\\] < input\\.txt\n";
+const std::string planned = "(test \\d\\d: [^\n]*\n){5}all five tests: [^\n]*\n";
+const std::string fitted_values = "(\\d+ \\d+ \\d+ \\d+ \\d+ \\d+\n){5}";
+const std::string fitted_lines =
+    "(test \\d\\d: [^\n]* -> [^\n]*: [\\d,]+ paths?, [^\n]*\n){5}all five tests: [^\n]*\n";
+
+Option refused(const char* name, std::vector<const char*> args, const std::string& why) {
+  return {name, std::move(args), 2, "", "gen-plan: " + why + "\n" + usage};
+}
+
+class Options : public Gen, public testing::WithParamInterface<Option> {};
+
+TEST_P(Options, AreTakenOrRefusedWhole) {
+  const Option& k = GetParam();
   program = GEN_PLAN_PATH;
-  r = run(thirty, child);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(
-      r.err,
-      "gen-plan: arguments are ignored: gen-plan reads standard input (gen-plan < input.txt)\n");
+  spill(root / "stdin", thirty);
+  const int fd = open((root / "stdin").c_str(), O_RDONLY);
+  Child child;
+  child.more = k.args;
+  const Result r = finish(start(fd, child));
+  const off_t read_to = lseek(fd, 0, SEEK_CUR);
+  close(fd);
+  EXPECT_EQ(r.status, k.status);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex(k.out))) << r.out;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(k.err))) << r.err;
+  if (k.status == 2) {
+    EXPECT_EQ(read_to, 0);
+  }
   EXPECT_EQ(files(), Files{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GenPlan, Options,
+    testing::Values(
+        Option{"None", {}, 0, planned, ""},
+        Option{"Help", {"--help"}, 0, usage + "Reads tests 36 to 40[^]*--help[^]*", ""},
+        Option{"OneTime", {"--fit", "5s"}, 0, fitted_values, fitted_lines},
+        Option{"OneTimeJoined", {"--fit=500ms"}, 0, fitted_values, fitted_lines},
+        Option{"FiveTimes", {"--fit", "1ms,2s,1.5min,1h,90s"}, 0, fitted_values, fitted_lines},
+        refused("NoTime", {"--fit"}, "--fit: no time given"),
+        refused("NoUnit", {"--fit", "5"},
+                "--fit: not a time: \"5\" \\(a number and a unit, more than 0: 500ms, 90s, "
+                "1\\.5min, 1h\\)"),
+        refused("Zero", {"--fit", "0s"}, "--fit: not a time: \"0s\" [^\n]*"),
+        refused("Negative", {"--fit", "-5s"}, "--fit: not a time: \"-5s\" [^\n]*"),
+        refused("PointWithoutDigits", {"--fit", "1.s"}, "--fit: not a time: \"1\\.s\" [^\n]*"),
+        refused("LeadingPoint", {"--fit", ".5s"}, "--fit: not a time: \"\\.5s\" [^\n]*"),
+        refused("Space", {"--fit", "5 s"}, "--fit: not a time: \"5 s\" [^\n]*"),
+        refused("CapitalUnit", {"--fit", "5S"}, "--fit: not a time: \"5S\" [^\n]*"),
+        refused("UnknownUnit", {"--fit", "2d"}, "--fit: not a time: \"2d\" [^\n]*"),
+        refused("EmptyAmongFive", {"--fit", "1s,,2s,3s,4s"}, "--fit: not a time: \"\" [^\n]*"),
+        refused("TwoTimes", {"--fit", "1s,2s"},
+                "--fit 1s,2s: 2 times, where it takes one for all five tests or five"),
+        refused("SixTimes", {"--fit", "1s,2s,3s,4s,5s,6s"},
+                "--fit 1s,2s,3s,4s,5s,6s: 6 times, where it takes one for all five tests or "
+                "five"),
+        refused("FitTwice", {"--fit", "1s", "--fit", "2s"}, "--fit is given twice"),
+        refused("UnknownOption", {"--bogus"}, "unknown option: --bogus"),
+        refused("ShortOption", {"-f"}, "unknown option: -f"),
+        refused("InputFile", {"input.txt"},
+                "input\\.txt: gen-plan reads standard input \\(gen-plan < input\\.txt\\)")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What --fit writes on standard output, read by gen, gives the tests its
+// lines on standard error name as fitted: each input file holds one line
+// of it. The run's line adds up the tests' figures.
+TEST_F(Gen, RunsTheFittedTests) {
+  program = GEN_PLAN_PATH;
+  Child child;
+  child.more = {"--fit", "20ms,5ms,10ms,1ms,30ms"};
+  const Result plan = run("13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n5 5 1 1 3 5\n"
+                          "20 0 7 1 20 13\n",
+                          child);
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  std::istringstream values(plan.out), lines(plan.err);
+  std::vector<std::string> fitted, told;
+  for (std::string line; std::getline(values, line);) fitted.push_back(line);
+  for (std::string line; std::getline(lines, line);) told.push_back(line);
+  ASSERT_EQ(fitted.size(), 5u) << plan.out;
+  ASSERT_EQ(told.size(), 6u) << plan.err;
+
+  // Each figure as written: "under 1 ms" counts as none.
+  const auto seconds = [](const std::string& line) {
+    const std::size_t at = line.rfind("about ");
+    if (at == std::string::npos) return 0.0;
+    std::istringstream figure(line.substr(at + 6));
+    double v = 0;
+    std::string unit;
+    figure >> v >> unit;
+    return v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : 60);
+  };
+  double sum = 0;
+  for (int t = 0; t < 5; ++t) {
+    const std::string& line = told[static_cast<std::size_t>(t)];
+    const std::size_t arrow = line.find(" -> "), colon = line.find(": ", arrow);
+    ASSERT_NE(arrow, std::string::npos) << line;
+    EXPECT_EQ(line.substr(arrow + 4, colon - arrow - 4), fitted[static_cast<std::size_t>(t)]);
+    sum += seconds(line);
+  }
+  // Figures of two significant figures each: the sum's within 10 %.
+  EXPECT_GT(sum, 0.02);
+  EXPECT_NEAR(seconds(told[5]), sum, sum / 10) << plan.err;
+
+  program = GEN_PATH;
+  const Result r = run(plan.out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Files made = files();
+  for (int t = first_test; t <= last_test; ++t) {
+    std::istringstream line(fitted[static_cast<std::size_t>(t - first_test)]);
+    long long n = 0, m = 0, a = 0, b = 0, c = 0, d = 0;
+    line >> n >> m >> a >> b >> c >> d;
+    const std::string name = "." + std::to_string(t) + ".in";
+    EXPECT_EQ(made.at(name), spaced({n, m}) + "\n" + spaced({a, b, c, d}) + "\n");
+  }
+}
+
+// A test past 10^15 paths makes the run's figure a bound; a typo with a
+// full standard output gives the status of the output lost.
+TEST_F(Gen, PlanNamesBoundsAndLostOutput) {
+  program = GEN_PLAN_PATH;
+  Result r = run("50 0 1 1 25 40\n" + thirty);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nall five tests: more than "), std::string::npos) << r.out;
+
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  Child child;
+  child.output = "/dev/full";
+  r = run("5 5 1 1 3 x\n", child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "gen-plan: test 36: d: not an integer: \"x\"\n"
+            "gen-plan: standard output: No space left on device\n");
+}
+
+// A walk that cannot be timed for want of memory is named on each test's
+// line, and the run's line names the tests its figure leaves out: one
+// allocation made to fail, at each call in turn, until one lands in the
+// timing.
+TEST_F(Gen, PlanNamesTestsItCouldNotTime) {
+  if (sanitizer_descriptors() > 0) GTEST_SKIP() << "a sanitizer's allocator stands in for malloc";
+#ifndef ALLOC_FAULTS_PATH
+  GTEST_SKIP() << "no allocation faults on this system";
+#endif
+  program = GEN_PLAN_PATH;
+  int untimed = 0;
+  for (int call = 1; call <= 400 && untimed == 0; ++call) {
+    const std::string fault = "alloc-once=" + std::to_string(call);
+    Child child;
+    child.fault = fault.c_str();
+    const Result r = run(thirty, child);
+    if (r.out.find("not timed") == std::string::npos) continue;
+    ++untimed;
+    EXPECT_EQ(r.status, 0) << fault;
+    std::istringstream lines(r.out);
+    int named = 0;
+    for (std::string line; std::getline(lines, line);)
+      named += line.ends_with(", not timed: not enough memory to time a walk here");
+    EXPECT_EQ(named, 5) << r.out;
+    EXPECT_TRUE(r.out.ends_with(
+        "\nall five tests: under 1 ms, without tests 36, 37, 38, 39, 40, which could not be "
+        "timed\n"))
+        << r.out;
+  }
+  EXPECT_EQ(untimed, 1);
 }
 
 // While one run counts, a second started in the same folder, here by
@@ -766,12 +946,17 @@ TEST_P(Reads, FollowTheStreamRules) {
   clear_work();
   program = GEN_PLAN_PATH;
   const Result plan = run(k.input, Child{k.closed});
-  EXPECT_EQ(plan.status, k.status);
   std::string err = k.err;
   for (std::size_t at = 0; (at = err.find("gen:", at)) != std::string::npos; at += 4)
     if (at == 0 || err[at - 1] == '\n') err.replace(at, 3, "gen-plan");
-  EXPECT_EQ(plan.err, err);
-  if (!(k.closed & 2u)) {
+  if (k.closed & 2u) {
+    // Unlike gen's, gen-plan's standard output is its product: closed, it
+    // is named (where standard error is open), and nothing is read.
+    EXPECT_EQ(plan.status, 2);
+    EXPECT_EQ(plan.err, k.closed & 4u ? "" : "gen-plan: standard output is closed\n");
+  } else {
+    EXPECT_EQ(plan.status, k.status);
+    EXPECT_EQ(plan.err, err);
     EXPECT_EQ(std::count(plan.out.begin(), plan.out.end(), '\n'), last_test - first_test + 2);
   }
   EXPECT_EQ(files(), Files{});
