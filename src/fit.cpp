@@ -85,13 +85,14 @@ class Search {
          long long d0)
       : x_(x), y_(y), budget_(budget), costs_(costs), c0_(c0), d0_(d0) {}
 
-  Forecast at(std::int64_t p, std::int64_t t) const {
+  Forecast at(std::int64_t p, std::int64_t t) {
+    ++counts_;
     c = p;
     d = t;
     return forecast(count_work(x_, y_), costs_);
   }
   bool within(const Forecast& f) const { return !f.at_least && f.seconds <= budget_; }
-  bool fits_at(std::int64_t p, std::int64_t t) const { return within(at(p, t)); }
+  bool fits_at(std::int64_t p, std::int64_t t) { return within(at(p, t)); }
 
   // Whether any cell of row t is reachable: its last one is, if any is.
   bool reachable(std::int64_t t) const {
@@ -159,6 +160,7 @@ class Search {
     }
   }
 
+  long counts_ = 0;  // forecasts made so far
   bool found_ = false;
   double best_ = 0;
   std::int64_t c_ = 0, d_ = 0;
@@ -199,13 +201,13 @@ Fitted fit(std::int32_t x, std::int32_t y, double budget, const Costs& costs, Fi
       last_from(y, kept, [&](std::int64_t t) { return s.fits_at(s.first(t), t); });
 
   // The rows nearest the last, in full.
-  for (std::int64_t t = last; t >= y && t > last - reach.rows; --t)
+  for (std::int64_t t = last; t >= y && t > last - reach.rows && s.counts_ < reach.counts; --t)
     if (s.fits_at(s.first(t), t)) s.corner(t, s.first(t));
 
   // The staircase, from the last row up.
   std::int64_t t = last;
   std::int64_t j = s.corner(t, s.first(t)) - s.first(t);
-  for (int corner = 0; corner < reach.corners && t > y; ++corner) {
+  for (int corner = 0; corner < reach.corners && t > y && s.counts_ < reach.counts; ++corner) {
     ++j;
     const auto fits_column = [&](std::int64_t u) { return s.fits_at(s.column(j, u), u); };
     if (!fits_column(y)) break;

@@ -8,12 +8,14 @@
 
 #include "plan.h"
 
-// What the search may look at besides the band's staircase (see fit.cpp):
-// the rows nearest the last row whose cheapest target fits, each searched in
-// full, and at most so many corners of the staircase.
+// How far the search looks (see fit.cpp): the rows nearest the last row
+// whose cheapest target fits, each searched in full; at most so many
+// corners of the band's staircase; and no new row or corner once it has
+// made so many forecasts, each a count, which bounds its time.
 struct FitReach {
   std::int64_t rows = 64;
   int corners = 300;
+  long counts = 20000;
 };
 
 struct Fitted {

@@ -168,7 +168,7 @@ TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(FitReach{}, 
 // column held at the row's end can fall from a row to the next, and there
 // only the rows searched in full find every target.
 TEST(Fit, ChoosesAsALookAtEveryTargetDoesAlongTheStaircase) {
-  expect_as_every_target(FitReach{1, 300}, 0, 1221);
+  expect_as_every_target(FitReach{1, 300, 20000}, 0, 1221);
 }
 
 // No target: a start off the grid, or a budget under the shortest walk.
@@ -185,6 +185,18 @@ TEST(Fit, KeepsTheTargetWhereNoneFits) {
   EXPECT_DOUBLE_EQ(got.shortest.seconds, 1e-9 + 1e-8);
   EXPECT_EQ(c, 3);
   EXPECT_EQ(d, 5);
+}
+
+// A walk gen would refuse for memory is no candidate: with room for
+// 100,000 rows, and rows all that costs, the walk from row -2^31 stops there.
+TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
+  const std::uint64_t saved = room;
+  room = 100'000 * bytes_per_row;
+  set({1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0});
+  const Fitted got = fit(1, std::numeric_limits<std::int32_t>::min(), 3600, {0, 0, 1e-6});
+  room = saved;
+  ASSERT_TRUE(got.found);
+  EXPECT_EQ(got.work.rows, 100'000);
 }
 
 // Walks no look at every target could take: what the search picks fits, is
