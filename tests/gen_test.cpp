@@ -30,7 +30,6 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -463,24 +462,72 @@ TEST_F(Gen, NamesIgnoredArguments) {
 
 // gen-plan's options: each form it takes, and each it refuses, which is
 // named with the usage line on standard error, status 2, with nothing read
-// (the input is left whole) and nothing written. Streams are matched whole
-// as regular expressions, the refusals' to the letter.
+// (the input is left whole) and nothing written. What a taken form writes
+// is checked line by line for its shape, as times vary; a refusal to the
+// letter.
+enum class Shape { none, plan, fitted_values, fitted_lines, help, exact };
+
 struct Option {
   const char* name;
   std::vector<const char*> args;
   int status;
-  std::string out, err;
+  Shape out, err;
+  std::string exact_err = "";
 };
 
 const std::string usage =
-    "usage: gen-plan \\[--fit TIME \\| --fit TIME,TIME,TIME,TIME,TIME\\] < input\\.txt\n";
-const std::string planned = "(test \\d\\d: [^\n]*\n){5}all five tests: [^\n]*\n";
-const std::string fitted_values = "(\\d+ \\d+ \\d+ \\d+ \\d+ \\d+\n){5}";
-const std::string fitted_lines =
-    "(test \\d\\d: [^\n]* -> [^\n]*: [\\d,]+ paths?, [^\n]*\n){5}all five tests: [^\n]*\n";
+    "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether `text` has the shape: six lines of a plan (or of --fit's figures,
+// each test as given and as fitted), five tests as gen reads them, or the
+// usage and the options.
+bool has_shape(const std::string& text, Shape shape) {
+  const std::vector<std::string> lines = lines_of(text);
+  const bool whole_lines = text.empty() || text.back() == '\n';
+  switch (shape) {
+    case Shape::none:
+      return text.empty();
+    case Shape::help:
+      return text.starts_with(usage + "Reads tests 36 to 40") &&
+             text.find("  --help") != std::string::npos && whole_lines;
+    case Shape::fitted_values:
+      if (lines.size() != 5 || !whole_lines) return false;
+      for (const std::string& line : lines) {
+        std::istringstream values(line);
+        long long v[6] = {};
+        for (long long& value : v) values >> value;
+        if (!values || !values.eof() ||
+            spaced({v[0], v[1], v[2], v[3], v[4], v[5]}) != line)
+          return false;
+      }
+      return true;
+    case Shape::plan:
+    case Shape::fitted_lines:
+      if (lines.size() != 6 || !whole_lines || !lines[5].starts_with("all five tests: "))
+        return false;
+      for (int t = 0; t < 5; ++t) {
+        const std::string& line = lines[static_cast<std::size_t>(t)];
+        if (!line.starts_with("test " + std::to_string(first_test + t) + ": ") ||
+            line.find(" path") == std::string::npos ||
+            (line.find(" -> ") != std::string::npos) != (shape == Shape::fitted_lines))
+          return false;
+      }
+      return true;
+    case Shape::exact:
+      break;
+  }
+  return false;
+}
 
 Option refused(const char* name, std::vector<const char*> args, const std::string& why) {
-  return {name, std::move(args), 2, "", "gen-plan: " + why + "\n" + usage};
+  return {name, std::move(args), 2, Shape::none, Shape::exact, "gen-plan: " + why + "\n" + usage};
 }
 
 class Options : public Gen, public testing::WithParamInterface<Option> {};
@@ -496,34 +543,46 @@ TEST_P(Options, AreTakenOrRefusedWhole) {
   const off_t read_to = lseek(fd, 0, SEEK_CUR);
   close(fd);
   EXPECT_EQ(r.status, k.status);
-  EXPECT_TRUE(std::regex_match(r.out, std::regex(k.out))) << r.out;
-  EXPECT_TRUE(std::regex_match(r.err, std::regex(k.err))) << r.err;
+  EXPECT_TRUE(has_shape(r.out, k.out)) << r.out;
+  if (k.err == Shape::exact) {
+    EXPECT_EQ(r.err, k.exact_err);
+  } else {
+    EXPECT_TRUE(has_shape(r.err, k.err)) << r.err;
+  }
   if (k.status == 2) {
     EXPECT_EQ(read_to, 0);
   }
   EXPECT_EQ(files(), Files{});
 }
 
+const std::string not_a_time =
+    "(a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)";
+
 INSTANTIATE_TEST_SUITE_P(
     GenPlan, Options,
     testing::Values(
-        Option{"None", {}, 0, planned, ""},
-        Option{"Help", {"--help"}, 0, usage + "Reads tests 36 to 40[^]*--help[^]*", ""},
-        Option{"OneTime", {"--fit", "5s"}, 0, fitted_values, fitted_lines},
-        Option{"OneTimeJoined", {"--fit=500ms"}, 0, fitted_values, fitted_lines},
-        Option{"FiveTimes", {"--fit", "1ms,2s,1.5min,1h,90s"}, 0, fitted_values, fitted_lines},
+        Option{"None", {}, 0, Shape::plan, Shape::none},
+        Option{"Help", {"--help"}, 0, Shape::help, Shape::none},
+        Option{"OneTime", {"--fit", "5s"}, 0, Shape::fitted_values, Shape::fitted_lines},
+        Option{"OneTimeJoined", {"--fit=500ms"}, 0, Shape::fitted_values, Shape::fitted_lines},
+        Option{"FiveTimes",
+               {"--fit", "1ms,2s,1.5min,1h,90s"},
+               0,
+               Shape::fitted_values,
+               Shape::fitted_lines},
         refused("NoTime", {"--fit"}, "--fit: no time given"),
-        refused("NoUnit", {"--fit", "5"},
-                "--fit: not a time: \"5\" \\(a number and a unit, more than 0: 500ms, 90s, "
-                "1\\.5min, 1h\\)"),
-        refused("Zero", {"--fit", "0s"}, "--fit: not a time: \"0s\" [^\n]*"),
-        refused("Negative", {"--fit", "-5s"}, "--fit: not a time: \"-5s\" [^\n]*"),
-        refused("PointWithoutDigits", {"--fit", "1.s"}, "--fit: not a time: \"1\\.s\" [^\n]*"),
-        refused("LeadingPoint", {"--fit", ".5s"}, "--fit: not a time: \"\\.5s\" [^\n]*"),
-        refused("Space", {"--fit", "5 s"}, "--fit: not a time: \"5 s\" [^\n]*"),
-        refused("CapitalUnit", {"--fit", "5S"}, "--fit: not a time: \"5S\" [^\n]*"),
-        refused("UnknownUnit", {"--fit", "2d"}, "--fit: not a time: \"2d\" [^\n]*"),
-        refused("EmptyAmongFive", {"--fit", "1s,,2s,3s,4s"}, "--fit: not a time: \"\" [^\n]*"),
+        refused("NoUnit", {"--fit", "5"}, "--fit: not a time: \"5\" " + not_a_time),
+        refused("Zero", {"--fit", "0s"}, "--fit: not a time: \"0s\" " + not_a_time),
+        refused("ZeroWithDecimals", {"--fit", "0.000ms"},
+                "--fit: not a time: \"0.000ms\" " + not_a_time),
+        refused("Negative", {"--fit", "-5s"}, "--fit: not a time: \"-5s\" " + not_a_time),
+        refused("PointWithoutDigits", {"--fit", "1.s"}, "--fit: not a time: \"1.s\" " + not_a_time),
+        refused("LeadingPoint", {"--fit", ".5s"}, "--fit: not a time: \".5s\" " + not_a_time),
+        refused("Space", {"--fit", "5 s"}, "--fit: not a time: \"5 s\" " + not_a_time),
+        refused("CapitalUnit", {"--fit", "5S"}, "--fit: not a time: \"5S\" " + not_a_time),
+        refused("UnknownUnit", {"--fit", "2d"}, "--fit: not a time: \"2d\" " + not_a_time),
+        refused("EmptyAmongFive", {"--fit", "1s,,2s,3s,4s"},
+                "--fit: not a time: \"\" " + not_a_time),
         refused("TwoTimes", {"--fit", "1s,2s"},
                 "--fit 1s,2s: 2 times, where it takes one for all five tests or five"),
         refused("SixTimes", {"--fit", "1s,2s,3s,4s,5s,6s"},
@@ -533,7 +592,7 @@ INSTANTIATE_TEST_SUITE_P(
         refused("UnknownOption", {"--bogus"}, "unknown option: --bogus"),
         refused("ShortOption", {"-f"}, "unknown option: -f"),
         refused("InputFile", {"input.txt"},
-                "input\\.txt: gen-plan reads standard input \\(gen-plan < input\\.txt\\)")),
+                "input.txt: gen-plan reads standard input (gen-plan < input.txt)")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What --fit writes on standard output, read by gen, gives the tests its
