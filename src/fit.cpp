@@ -23,7 +23,9 @@
 #include "fit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <map>
 
 #include "paths.h"
 
@@ -113,17 +115,24 @@ class Search {
   // Row t's last cell within the time, from cell p on (p - 1 where p is
   // over it); the cells of its forecast are weighed as candidates.
   std::int64_t row(std::int64_t t, std::int64_t p) {
+    // A row is searched once: the staircase comes back to rows searched in
+    // full, and its last cell does not depend on where the search began.
+    if (const auto known = rows_.find(t); known != rows_.end())
+      return known->second.last >= p ? known->second.last : p - 1;
     if (!fits_at(p, t)) return p - 1;
     const std::int64_t last = last_from(p, end(t), [&](std::int64_t q) { return fits_at(q, t); });
     const double seconds = at(last, t).seconds;
+    rows_[t] = {last, seconds};
     if (seconds < best_ && found_) return last;
     // The cells of the row with this forecast run from the first whose
-    // forecast reaches it, which may lie left of p.
+    // forecast reaches it, which may lie left of p; mostly it is last alone.
     const std::int64_t start = first(t);
-    const std::int64_t from =
-        at(start, t).seconds >= seconds
-            ? start
-            : last_from(start, last, [&](std::int64_t q) { return at(q, t).seconds < seconds; }) + 1;
+    std::int64_t from = last;
+    if (last > start && at(last - 1, t).seconds >= seconds)
+      from = at(start, t).seconds >= seconds
+                 ? start
+                 : last_from(start, last, [&](std::int64_t q) { return at(q, t).seconds < seconds; }) +
+                       1;
     weigh(seconds, std::clamp<long long>(c0_, from, last), t);
     return last;
   }
@@ -134,8 +143,10 @@ class Search {
   // them to the given target's row is weighed too.
   std::int64_t corner(std::int64_t t, std::int64_t p) {
     const std::int64_t last = row(t, p);
-    const double seconds = at(last, t).seconds;
-    if (seconds != best_) return last;
+    const auto known = rows_.find(t);
+    if (known == rows_.end() || known->second.last != last || known->second.seconds != best_)
+      return last;
+    const double seconds = best_;
     const std::int64_t j = last - first(t);
     const auto short_of = [&](std::int64_t u) { return at(column(j, u), u).seconds < seconds; };
     const std::int64_t from = short_of(y_) ? last_near(y_, t, short_of) + 1 : y_;
@@ -161,6 +172,17 @@ class Search {
   }
 
   long counts_ = 0;  // forecasts made so far
+
+ private:
+  // Each row searched: its last cell within the time, and that cell's
+  // forecast.
+  struct Searched {
+    std::int64_t last;
+    double seconds;
+  };
+  std::map<std::int64_t, Searched> rows_;
+
+ public:
   bool found_ = false;
   double best_ = 0;
   std::int64_t c_ = 0, d_ = 0;
@@ -201,13 +223,18 @@ Fitted fit(std::int32_t x, std::int32_t y, double budget, const Costs& costs, Fi
       last_from(y, kept, [&](std::int64_t t) { return s.fits_at(s.first(t), t); });
 
   // The rows nearest the last, in full.
-  for (std::int64_t t = last; t >= y && t > last - reach.rows && s.counts_ < reach.counts; --t)
+  const auto began = std::chrono::steady_clock::now();
+  const auto more = [&] {
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
+    return s.counts_ < reach.counts && spent.count() < reach.seconds;
+  };
+  for (std::int64_t t = last; t >= y && t > last - reach.rows && more(); --t)
     if (s.fits_at(s.first(t), t)) s.corner(t, s.first(t));
 
   // The staircase, from the last row up.
   std::int64_t t = last;
   std::int64_t j = s.corner(t, s.first(t)) - s.first(t);
-  for (int corner = 0; corner < reach.corners && t > y && s.counts_ < reach.counts; ++corner) {
+  for (int corner = 0; corner < reach.corners && t > y && more(); ++corner) {
     ++j;
     const auto fits_column = [&](std::int64_t u) { return s.fits_at(s.column(j, u), u); };
     if (!fits_column(y)) break;

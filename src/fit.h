@@ -11,11 +11,14 @@
 // How far the search looks (see fit.cpp): the rows nearest the last row
 // whose cheapest target fits, each searched in full; at most so many
 // corners of the band's staircase; and no new row or corner once it has
-// made so many forecasts, each a count, which bounds its time.
+// made so many forecasts, each a count, or taken so many seconds, which
+// bound its time where counts are slow (cells millions along rows 2^31
+// long).
 struct FitReach {
   std::int64_t rows = 64;
   int corners = 300;
   long counts = 20000;
+  double seconds = 1.5;
 };
 
 struct Fitted {

@@ -161,14 +161,14 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
   EXPECT_GT(kept, 200);
 }
 
-TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(FitReach{}, -14, 2026); }
+TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(FitReach{64, 300, 20000, 1e9}, -14, 2026); }
 
 // The staircase alone, with only the last row searched in full, from row 0
 // on: below it, where the band meets the rows' right end, the count of a
 // column held at the row's end can fall from a row to the next, and there
 // only the rows searched in full find every target.
 TEST(Fit, ChoosesAsALookAtEveryTargetDoesAlongTheStaircase) {
-  expect_as_every_target(FitReach{1, 300, 20000}, 0, 1221);
+  expect_as_every_target(FitReach{1, 300, 20000, 1e9}, 0, 1221);
 }
 
 // No target: a start off the grid, or a budget under the shortest walk.
@@ -214,7 +214,9 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
   const double budget = GetParam().budget;
   const Costs costs{1e-9, 3e-10, 2e-8};
   set(g);
-  const Fitted got = fit(x_of(g), y_of(g), budget, costs);
+  // However long the search takes, as under a sanitizer.
+  const FitReach unhurried{64, 300, 20000, 1e9};
+  const Fitted got = fit(x_of(g), y_of(g), budget, costs, unhurried);
   ASSERT_TRUE(got.found) << g;
   EXPECT_GT(got.work.paths, 0u);
   EXPECT_LE(got.time.seconds, budget);
