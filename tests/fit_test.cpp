@@ -207,6 +207,8 @@ struct Far {
   double budget;
 };
 
+void PrintTo(const Far& k, std::ostream* os) { *os << k.grid << " within " << k.budget << " s"; }
+
 class FarTargets : public testing::TestWithParam<Far> {};
 
 TEST_P(FarTargets, AreCornersOfWhatFits) {
