@@ -1,20 +1,120 @@
 // gen-plan: reads the parameters of tests 36 to 40 as gen reads them, and
 // writes for each the number of paths gen's count walks and how long it takes
-// here, then the run's time. Costs a few seconds, most of them timing f;
-// tests/plan_test.cpp checks the counts, tests/e2e.sh runs it end to end.
+// here, then the run's time; with --fit, moves each test's target to the one
+// whose walk takes longest within a time. Costs what timing f and the counts
+// cost, a few seconds at most; tests/gen_test.cpp runs it end to end.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "fit.h"
 #include "memory.h"
 #include "paths.h"
 #include "plan.h"
 #include "reading.h"
+#include "report.h"
 #include "test_numbers.h"
 
 namespace {
+
+constexpr int tests = last_test - first_test + 1;
+
+const char* const usage = "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
+const char* const help =
+    "Reads tests 36 to 40 as gen reads them and writes, for each, the number\n"
+    "of paths gen will walk and how long that takes here, then the run's time.\n"
+    "\n"
+    "  --fit TIME  moves each test's target (c, d) to the one whose walk takes\n"
+    "              longest within TIME, one time for all five tests or five\n"
+    "              separated by commas, in order; writes the five tests on\n"
+    "              standard output, ready for gen <, and the figures on\n"
+    "              standard error. TIME is a number and a unit, ms, s, min or\n"
+    "              h: 500ms, 90s, 1.5min, 1h.\n"
+    "  --help      prints this.\n";
+
+// A time as --fit takes it: digits, a decimal part if any, and a unit, with
+// nothing between; more than zero. Seconds, or nothing where it is no such
+// time.
+std::optional<double> seconds_of(const std::string& text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (!digits()) return std::nullopt;
+  if (i < text.size() && text[i] == '.' && (++i, !digits())) return std::nullopt;
+  const std::string unit = text.substr(i);
+  const double scale = unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : unit == "h" ? 3600 : 0;
+  if (scale == 0) return std::nullopt;
+  // Only digits and a point reach strtod, which reads them as written, in
+  // the C locale gen-plan runs in.
+  const double value = std::strtod(text.substr(0, i).c_str(), nullptr) * scale;
+  if (!(value > 0) || value > 1e300) return std::nullopt;
+  return value;
+}
+
+struct Options {
+  bool help = false;
+  std::vector<std::string> times;  // as given, one a test, where fitting
+  std::vector<double> budgets;
+};
+
+// The arguments, or the first that gen-plan does not take, named.
+std::optional<Options> options(int argc, char** argv) {
+  Options o;
+  const auto refuse = [](const std::string& why) {
+    std::fprintf(stderr, "gen-plan: %s\n%s", why.c_str(), usage);
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      o.help = true;
+      continue;
+    }
+    std::string value;
+    if (arg == "--fit") {
+      if (i + 1 == argc) return refuse("--fit: no time given");
+      value = argv[++i];
+    } else if (arg.starts_with("--fit=")) {
+      value = arg.substr(6);
+    } else if (arg.starts_with("-")) {
+      return refuse("unknown option: " + arg);
+    } else {
+      return refuse(arg + ": gen-plan reads standard input (gen-plan < " + arg + ")");
+    }
+    if (!o.times.empty()) return refuse("--fit is given twice");
+    std::vector<std::string> given;
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = value.find(',', from);
+      given.push_back(value.substr(from, comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    if (given.size() != 1 && given.size() != tests)
+      return refuse("--fit " + value + ": " + std::to_string(given.size()) +
+                    " times, where it takes one for all five tests or five");
+    for (const std::string& time : given) {
+      const std::optional<double> seconds = seconds_of(time);
+      if (!seconds)
+        return refuse("--fit: not a time: \"" + time +
+                      "\" (a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)");
+      o.budgets.push_back(*seconds);
+    }
+    o.times = given;
+    if (given.size() == 1) {
+      o.times.assign(tests, given[0]);
+      o.budgets.assign(tests, o.budgets[0]);
+    }
+  }
+  return o;
+}
 
 bool output_failed = false;
 
@@ -29,21 +129,69 @@ void say(const std::string& line) {
   }
 }
 
+// Lines about the tests: on standard output in a plan, on standard error
+// where standard output holds the fitted tests.
+bool fitting = false;
+void tell(const std::string& line) {
+  if (fitting)
+    std::fputs(line.c_str(), stderr);
+  else
+    say(line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that has gone is named like any other failure to write.
-  if (!start_program("gen-plan", argc, argv)) return 2;
+  // gen-plan takes its own arguments: none is named as ignored.
+  if (!start_program("gen-plan", 1, argv)) return 2;
+  const std::optional<Options> given = options(argc, argv);
+  if (!given) return 2;
+  if (given->help) {
+    say(std::string(usage) + help);
+    if (started_without_output() && !output_failed)
+      std::fputs("gen-plan: standard output is closed\n", stderr);
+    return output_failed || started_without_output() ? 2 : 0;
+  }
+  // Standard output is gen-plan's product: where it goes nowhere, nothing
+  // is read or timed.
+  if (started_without_output()) {
+    std::fputs("gen-plan: standard output is closed\n", stderr);
+    return 2;
+  }
+  fitting = !given->budgets.empty();
   try {
-    double total = 0;
-    bool at_least = false;
-    std::string refused;
-    const Costs costs = measure_costs();
+    RunTotal total;
+    std::optional<Costs> costs;
+    try {
+      costs = measure_costs();
+    } catch (const NotEnoughMemory&) {
+    } catch (const std::bad_alloc&) {
+    }
     for (int t = first_test; t <= last_test; ++t) {
       read_test(t);
+      const long long was_c = c, was_d = d;
       std::string line = "test " + std::to_string(t) + ": " + spaced({n, m, a, b, c, d});
       // The start is counted from the low 32 bits of a and b, as gen counts it.
       const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+      if (fitting && costs) {
+        const std::size_t i = static_cast<std::size_t>(t - first_test);
+        // Walks that would not fit in memory are no candidates.
+        room = memory_ceiling();
+        const Fitted fitted = fit(x, y, given->budgets[i], *costs);
+        if (fitted.found) {
+          c = fitted.c;
+          d = fitted.d;
+          line += " -> " + spaced({n, m, a, b, c, d});
+        } else if (!fitted.reachable) {
+          line += ": kept, as no cell is reachable from the start";
+        } else {
+          line += ": kept, as no target fits in " + given->times[i] + " (the shortest walk, " +
+                  time_text(fitted.shortest.seconds, fitted.shortest.at_least) + ")";
+        }
+      } else if (fitting) {
+        line += ": kept";
+      }
+      if (fitting) say(spaced({n, m, a, b, c, d}) + "\n");
       const std::uint64_t paths = count_paths(x, y);
       line += ": " + paths_text(paths) + ", ";
       const std::int64_t rows = walk_rows(x, y);
@@ -53,19 +201,20 @@ int main(int argc, char** argv) {
         line += "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
                 " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) +
                 " needed, " + bytes_text(room) + " available)";
-        refused += refused.empty() ? "test " : ", ";
-        refused += std::to_string(t);
+        total.refused(t);
+      } else if (!costs) {
+        line += "not timed: not enough memory to time a walk here";
+        total.untimed(t);
       } else {
-        const Forecast time = forecast(count_work(x, y), costs);
+        const Forecast time = forecast(count_work(x, y), *costs);
         line += time_text(time.seconds, time.at_least);
-        total += time.seconds;
-        at_least = at_least || time.at_least;
+        total.add(time);
       }
-      say(line + "\n");
+      c = was_c;
+      d = was_d;
+      tell(line + "\n");
     }
-    std::string run = "all five tests: " + time_text(total, at_least);
-    if (!refused.empty()) run += ", without " + refused + ", which gen will refuse";
-    say(run + "\n");
+    tell(total.line() + "\n");
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }

@@ -32,6 +32,7 @@ namespace {
 const char* program = "gen";  // the name messages start with
 bool read_failed = false;
 bool input_closed = false;
+bool output_closed = false;
 
 #ifdef _WIN32
 // The Windows runtime keeps descriptors 0 to 2 for the standard handles even
@@ -40,6 +41,7 @@ bool input_closed = false;
 // reading it fails with "Bad file descriptor".
 bool fill_standard_streams() {
   input_closed = _get_osfhandle(0) < 0;
+  output_closed = _get_osfhandle(1) < 0;
   return true;
 }
 #else
@@ -52,6 +54,7 @@ bool fill_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     if (fd == 0) input_closed = true;
+    if (fd == 1) output_closed = true;
     // Descriptors below fd are open, so the lowest free one is fd itself.
     if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
       std::fprintf(stderr, "%s: /dev/null: %s\n", program, std::strerror(errno));
@@ -296,3 +299,5 @@ void read_test(int t) {
 }
 
 bool reading_failed() { return read_failed; }
+
+bool started_without_output() { return output_closed; }

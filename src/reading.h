@@ -14,7 +14,8 @@
 // standard stream is filled from the null device, so that no file opened
 // later takes its number; arguments are named as ignored, as `gen
 // input.txt` would otherwise wait in silence for values from the terminal;
-// and the reader is put between std::cin and standard input. Messages start
+// (gen-plan takes options of its own and passes none here); and the reader
+// is put between std::cin and standard input. Messages start
 // with `program`. False, named, where a closed stream cannot be filled.
 bool start_program(const char* program, int argc, char** argv);
 
@@ -35,3 +36,7 @@ std::string spaced(std::initializer_list<long long> values);
 
 // Whether a read failed or a word ran on: exit status 1.
 bool reading_failed();
+
+// Whether standard output was closed at the start (and is now the null
+// device): gen-plan's product would go nowhere.
+bool started_without_output();

@@ -90,19 +90,22 @@ plan_of_example() {
 }
 
 # plan NAME INPUT STATUS STDOUT-PATTERN STDERR-PATTERN: runs gen-plan on
-# INPUT in a fresh folder, with standard output to $plan_out (a file of the
-# case's own unless set); both patterns are Perl regular expressions for the
-# whole stream. Nothing may be left in the folder.
+# INPUT in a fresh folder, with the arguments in the array plan_args (none
+# unless set) and standard output to $plan_out (a file of the case's own
+# unless set); both patterns are Perl regular expressions for the whole
+# stream. Nothing may be left in the folder.
 plan() {
   case=$1 case_failed=0
   local input=$2 status=$3 out=$4 err=$5 dir=$scratch/$1 got left
   mkdir -p "$dir/work"
   set +e
-  (cd "$dir/work" && "${program[@]}" <"$input" >"${plan_out:-$dir/stdout}" 2>"$dir/stderr")
+  (cd "$dir/work" && "${program[@]}" ${plan_args[@]+"${plan_args[@]}"} <"$input" >"${plan_out:-$dir/stdout}" 2>"$dir/stderr")
   got=$?
   set -e
   [ "$got" = "$status" ] || fail "exit status $got, not $status"
-  if [ -z "${plan_out:-}" ]; then
+  if [ -z "${plan_out:-}" ] && [ -z "$out" ]; then
+    [ ! -s "$dir/stdout" ] || fail "standard output: $(cat "$dir/stdout")"
+  elif [ -z "${plan_out:-}" ]; then
     LC_ALL=C grep -Pqz "^$out\\z" "$dir/stdout" || fail "standard output: $(cat "$dir/stdout")"
   fi
   check_err "$err" "$dir/stderr"
@@ -129,6 +132,19 @@ plan_cases() {
   else
     echo "skip plan_walk_too_large: this machine has 64 GB or more"
   fi
+  # --fit: the five tests on standard output, the figures on standard error;
+  # a test past 10^15 paths makes the run's figure a bound; a time it cannot
+  # read is named with the usage line.
+  plan_args=(--fit 2ms,5ms,10ms,20ms,1ms)
+  plan plan_fit "$example" 0 "(\\d+ \\d+ \\d+ \\d+ \\d+ \\d+$e){5}" \
+    "(test \\d\\d: [-\\d ]+ -> [-\\d ]+: [\\d,]+ paths?, [^\\r\\n]*$e){5}all five tests: [^\\r\\n]*$e"
+  plan_args=(--fit 5)
+  plan plan_fit_no_unit "$example" 2 "" \
+    "gen-plan: --fit: not a time: \"5\" \\(a number and a unit, more than 0: 500ms, 90s, 1\\.5min, 1h\\)${e}usage: gen-plan \\[--fit TIME \\| --fit TIME,TIME,TIME,TIME,TIME\\] < input\\.txt$e"
+  plan_args=()
+  { echo "50 0 1 1 25 40"; tail -n +2 "$example"; } >"$scratch/past.txt"
+  plan plan_past_10_15 "$scratch/past.txt" 0 \
+    "test 36: 50 0 1 1 25 40: more than 10\\^15 paths, more than [0-9.]+ days$e(test .*$e){4}all five tests: more than [0-9.]+ days$e" ""
   if [ -w /dev/full ] && [ "$e" = '\n' ]; then
     plan_out=/dev/full plan plan_output_full "$example" 2 "" \
       "gen-plan: standard output: No space left on device$e"

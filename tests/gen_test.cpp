@@ -38,6 +38,7 @@
 #include "caps.h"
 #include "memory.h"
 #include "paths.h"
+#include "reading.h"
 #include "reference.h"
 #include "test_numbers.h"
 
@@ -205,9 +206,10 @@ struct Child {
   // The work folder bound onto `folder`, in a mount namespace of gen's own;
   // where that cannot be made, the child ends as for empty_dev.
   bool bind_work = false;
-  const char* argument = nullptr;  // a command-line argument, or none
-  const char* second_argument = nullptr;  // one after it, or none
-  rlim_t stack = RLIM_INFINITY;           // the largest stack gen may have (ulimit -s)
+  const char* argument = nullptr;  // one command-line argument, or none
+  std::vector<const char*> more = {};  // arguments after it
+  const char* output = nullptr;    // a file standard output is opened on, for writing
+  rlim_t stack = RLIM_INFINITY;    // the largest stack gen may have (ulimit -s)
   uid_t user = 0;                  // the user gen runs as, where not the suite's own
   mode_t umask = 022;
 };
@@ -277,7 +279,9 @@ class Gen : public testing::Test {
         if (pipe(dead) != 0) _exit(126);
         close(dead[0]);
       }
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int o = child.output != nullptr
+                        ? open(child.output, O_WRONLY | O_CLOEXEC)
+                        : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       int e = child.dead_error_pipe ? dead[1] : heard[1];
       if (e < 0) e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (o < 0 || e < 0 || dup2(fd, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
@@ -319,7 +323,7 @@ class Gen : public testing::Test {
 #ifdef FAULTS_PATH
       if (child.fault != nullptr) setenv("GEN_FAULT", child.fault, 1);
       if (child.stand_in != nullptr) setenv("GEN_FAULT_FILES", child.stand_in, 1);
-      if (child.fault != nullptr && std::strncmp(child.fault, "alloc=", 6) == 0) {
+      if (child.fault != nullptr && std::strncmp(child.fault, "alloc", 5) == 0) {
         setenv("LD_PRELOAD", ALLOC_FAULTS_PATH, 1);
       } else if (child.fault != nullptr || child.stand_in != nullptr) {
         setenv("LD_PRELOAD", FAULTS_PATH, 1);
@@ -333,7 +337,11 @@ class Gen : public testing::Test {
       setrlimit(RLIMIT_FSIZE, &size);
       const rlimit stack{child.stack, child.stack};
       if (child.stack != RLIM_INFINITY) setrlimit(RLIMIT_STACK, &stack);
-      execl(program, program, child.argument, child.second_argument, static_cast<char*>(nullptr));
+      std::vector<char*> args{const_cast<char*>(program)};
+      if (child.argument != nullptr) args.push_back(const_cast<char*>(child.argument));
+      for (const char* arg : child.more) args.push_back(const_cast<char*>(arg));
+      args.push_back(nullptr);
+      execv(program, args.data());
       _exit(127);
     }
     if (heard[1] >= 0) close(heard[1]);
@@ -467,22 +475,251 @@ TEST_F(Gen, NamesIgnoredArguments) {
   // Of several, the first is the one a user meant as the input.
   clear_work();
   child.argument = "first.txt";
-  child.second_argument = "second.txt";
+  child.more = {"second.txt"};
   r = run(thirty, child);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "gen: arguments are ignored: gen reads standard input (gen < first.txt)\n");
   EXPECT_EQ(files(), model(example));
   child.argument = "input.txt";
-  child.second_argument = nullptr;
+  child.more = {};
+}
 
-  clear_work();
+// gen-plan's options: each form it takes, and each it refuses, which is
+// named with the usage line on standard error, status 2, with nothing read
+// (the input is left whole) and nothing written. What a taken form writes
+// is checked line by line for its shape, as times vary; a refusal to the
+// letter.
+enum class Shape { none, plan, fitted_values, fitted_lines, help, exact };
+
+struct Option {
+  const char* name;
+  std::vector<const char*> args;
+  int status;
+  Shape out, err;
+  std::string exact_err = "";
+};
+
+const std::string usage =
+    "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Whether `text` has the shape: six lines of a plan (or of --fit's figures,
+// each test as given and as fitted), five tests as gen reads them, or the
+// usage and the options.
+bool has_shape(const std::string& text, Shape shape) {
+  const std::vector<std::string> lines = lines_of(text);
+  const bool whole_lines = text.empty() || text.back() == '\n';
+  switch (shape) {
+    case Shape::none:
+      return text.empty();
+    case Shape::help:
+      return text.starts_with(usage + "Reads tests 36 to 40") &&
+             text.find("  --help") != std::string::npos && whole_lines;
+    case Shape::fitted_values:
+      if (lines.size() != 5 || !whole_lines) return false;
+      for (const std::string& line : lines) {
+        std::istringstream values(line);
+        long long v[6] = {};
+        for (long long& value : v) values >> value;
+        if (!values || !values.eof() ||
+            spaced({v[0], v[1], v[2], v[3], v[4], v[5]}) != line)
+          return false;
+      }
+      return true;
+    case Shape::plan:
+    case Shape::fitted_lines:
+      if (lines.size() != 6 || !whole_lines || !lines[5].starts_with("all five tests: "))
+        return false;
+      for (int t = 0; t < 5; ++t) {
+        const std::string& line = lines[static_cast<std::size_t>(t)];
+        if (!line.starts_with("test " + std::to_string(first_test + t) + ": ") ||
+            line.find(" path") == std::string::npos ||
+            (line.find(" -> ") != std::string::npos) != (shape == Shape::fitted_lines))
+          return false;
+      }
+      return true;
+    case Shape::exact:
+      break;
+  }
+  return false;
+}
+
+Option refused(const char* name, std::vector<const char*> args, const std::string& why) {
+  return {name, std::move(args), 2, Shape::none, Shape::exact, "gen-plan: " + why + "\n" + usage};
+}
+
+class Options : public Gen, public testing::WithParamInterface<Option> {};
+
+TEST_P(Options, AreTakenOrRefusedWhole) {
+  const Option& k = GetParam();
   program = GEN_PLAN_PATH;
-  r = run(thirty, child);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(
-      r.err,
-      "gen-plan: arguments are ignored: gen-plan reads standard input (gen-plan < input.txt)\n");
+  spill(root / "stdin", thirty);
+  const int fd = open((root / "stdin").c_str(), O_RDONLY);
+  Child child;
+  child.more = k.args;
+  const Result r = finish(start(fd, child));
+  const off_t read_to = lseek(fd, 0, SEEK_CUR);
+  close(fd);
+  EXPECT_EQ(r.status, k.status);
+  EXPECT_TRUE(has_shape(r.out, k.out)) << r.out;
+  if (k.err == Shape::exact) {
+    EXPECT_EQ(r.err, k.exact_err);
+  } else {
+    EXPECT_TRUE(has_shape(r.err, k.err)) << r.err;
+  }
+  if (k.status == 2) {
+    EXPECT_EQ(read_to, 0);
+  }
   EXPECT_EQ(files(), Files{});
+}
+
+const std::string not_a_time =
+    "(a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)";
+
+INSTANTIATE_TEST_SUITE_P(
+    GenPlan, Options,
+    testing::Values(
+        Option{"None", {}, 0, Shape::plan, Shape::none},
+        Option{"Help", {"--help"}, 0, Shape::help, Shape::none},
+        Option{"OneTime", {"--fit", "5s"}, 0, Shape::fitted_values, Shape::fitted_lines},
+        Option{"OneTimeJoined", {"--fit=500ms"}, 0, Shape::fitted_values, Shape::fitted_lines},
+        Option{"FiveTimes",
+               {"--fit", "1ms,2s,1.5min,1h,90s"},
+               0,
+               Shape::fitted_values,
+               Shape::fitted_lines},
+        refused("NoTime", {"--fit"}, "--fit: no time given"),
+        refused("NoUnit", {"--fit", "5"}, "--fit: not a time: \"5\" " + not_a_time),
+        refused("Zero", {"--fit", "0s"}, "--fit: not a time: \"0s\" " + not_a_time),
+        refused("ZeroWithDecimals", {"--fit", "0.000ms"},
+                "--fit: not a time: \"0.000ms\" " + not_a_time),
+        refused("Negative", {"--fit", "-5s"}, "--fit: not a time: \"-5s\" " + not_a_time),
+        refused("PointWithoutDigits", {"--fit", "1.s"}, "--fit: not a time: \"1.s\" " + not_a_time),
+        refused("LeadingPoint", {"--fit", ".5s"}, "--fit: not a time: \".5s\" " + not_a_time),
+        refused("Space", {"--fit", "5 s"}, "--fit: not a time: \"5 s\" " + not_a_time),
+        refused("CapitalUnit", {"--fit", "5S"}, "--fit: not a time: \"5S\" " + not_a_time),
+        refused("UnknownUnit", {"--fit", "2d"}, "--fit: not a time: \"2d\" " + not_a_time),
+        refused("EmptyAmongFive", {"--fit", "1s,,2s,3s,4s"},
+                "--fit: not a time: \"\" " + not_a_time),
+        refused("TwoTimes", {"--fit", "1s,2s"},
+                "--fit 1s,2s: 2 times, where it takes one for all five tests or five"),
+        refused("SixTimes", {"--fit", "1s,2s,3s,4s,5s,6s"},
+                "--fit 1s,2s,3s,4s,5s,6s: 6 times, where it takes one for all five tests or "
+                "five"),
+        refused("FitTwice", {"--fit", "1s", "--fit", "2s"}, "--fit is given twice"),
+        refused("UnknownOption", {"--bogus"}, "unknown option: --bogus"),
+        refused("ShortOption", {"-f"}, "unknown option: -f"),
+        refused("InputFile", {"input.txt"},
+                "input.txt: gen-plan reads standard input (gen-plan < input.txt)")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What --fit writes on standard output, read by gen, gives the tests its
+// lines on standard error name as fitted: each input file holds one line
+// of it. The run's line adds up the tests' figures.
+TEST_F(Gen, RunsTheFittedTests) {
+  program = GEN_PLAN_PATH;
+  Child child;
+  child.more = {"--fit", "20ms,5ms,10ms,1ms,30ms"};
+  const Result plan = run("13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n5 5 1 1 3 5\n"
+                          "20 0 7 1 20 13\n",
+                          child);
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  std::istringstream values(plan.out), lines(plan.err);
+  std::vector<std::string> fitted, told;
+  for (std::string line; std::getline(values, line);) fitted.push_back(line);
+  for (std::string line; std::getline(lines, line);) told.push_back(line);
+  ASSERT_EQ(fitted.size(), 5u) << plan.out;
+  ASSERT_EQ(told.size(), 6u) << plan.err;
+
+  // Each figure as written: "under 1 ms" counts as none.
+  const auto seconds = [](const std::string& line) {
+    const std::size_t at = line.rfind("about ");
+    if (at == std::string::npos) return 0.0;
+    std::istringstream figure(line.substr(at + 6));
+    double v = 0;
+    std::string unit;
+    figure >> v >> unit;
+    return v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : 60);
+  };
+  double sum = 0;
+  for (int t = 0; t < 5; ++t) {
+    const std::string& line = told[static_cast<std::size_t>(t)];
+    const std::size_t arrow = line.find(" -> "), colon = line.find(": ", arrow);
+    ASSERT_NE(arrow, std::string::npos) << line;
+    EXPECT_EQ(line.substr(arrow + 4, colon - arrow - 4), fitted[static_cast<std::size_t>(t)]);
+    sum += seconds(line);
+  }
+  // Figures of two significant figures each: the sum's within 10 %.
+  EXPECT_GT(sum, 0.02);
+  EXPECT_NEAR(seconds(told[5]), sum, sum / 10) << plan.err;
+
+  program = GEN_PATH;
+  const Result r = run(plan.out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Files made = files();
+  for (int t = first_test; t <= last_test; ++t) {
+    std::istringstream line(fitted[static_cast<std::size_t>(t - first_test)]);
+    long long n = 0, m = 0, a = 0, b = 0, c = 0, d = 0;
+    line >> n >> m >> a >> b >> c >> d;
+    const std::string name = "." + std::to_string(t) + ".in";
+    EXPECT_EQ(made.at(name), spaced({n, m}) + "\n" + spaced({a, b, c, d}) + "\n");
+  }
+}
+
+// A test past 10^15 paths makes the run's figure a bound; a typo with a
+// full standard output gives the status of the output lost.
+TEST_F(Gen, PlanNamesBoundsAndLostOutput) {
+  program = GEN_PLAN_PATH;
+  Result r = run("50 0 1 1 25 40\n" + thirty);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nall five tests: more than "), std::string::npos) << r.out;
+
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  Child child;
+  child.output = "/dev/full";
+  r = run("5 5 1 1 3 x\n", child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "gen-plan: test 36: d: not an integer: \"x\"\n"
+            "gen-plan: standard output: No space left on device\n");
+}
+
+// A walk that cannot be timed for want of memory is named on each test's
+// line, and the run's line names the tests its figure leaves out: one
+// allocation made to fail, at each call in turn, until one lands in the
+// timing.
+TEST_F(Gen, PlanNamesTestsItCouldNotTime) {
+  if (sanitizer_descriptors() > 0) GTEST_SKIP() << "a sanitizer's allocator stands in for malloc";
+#ifndef ALLOC_FAULTS_PATH
+  GTEST_SKIP() << "no allocation faults on this system";
+#endif
+  program = GEN_PLAN_PATH;
+  int untimed = 0;
+  for (int call = 1; call <= 400 && untimed == 0; ++call) {
+    const std::string fault = "alloc-once=" + std::to_string(call);
+    Child child;
+    child.fault = fault.c_str();
+    const Result r = run(thirty, child);
+    if (r.out.find("not timed") == std::string::npos) continue;
+    ++untimed;
+    EXPECT_EQ(r.status, 0) << fault;
+    std::istringstream lines(r.out);
+    int named = 0;
+    for (std::string line; std::getline(lines, line);)
+      named += line.ends_with(", not timed: not enough memory to time a walk here");
+    EXPECT_EQ(named, 5) << r.out;
+    EXPECT_TRUE(r.out.ends_with(
+        "\nall five tests: under 1 ms, without tests 36, 37, 38, 39, 40, which could not be "
+        "timed\n"))
+        << r.out;
+  }
+  EXPECT_EQ(untimed, 1);
 }
 
 // While one run counts, a second started in the same folder, here by
@@ -853,12 +1090,17 @@ TEST_P(Reads, FollowTheStreamRules) {
   clear_work();
   program = GEN_PLAN_PATH;
   const Result plan = run(k.input, Child{k.closed});
-  EXPECT_EQ(plan.status, k.status);
   std::string err = k.err;
   for (std::size_t at = 0; (at = err.find("gen:", at)) != std::string::npos; at += 4)
     if (at == 0 || err[at - 1] == '\n') err.replace(at, 3, "gen-plan");
-  EXPECT_EQ(plan.err, err);
-  if (!(k.closed & 2u)) {
+  if (k.closed & 2u) {
+    // Unlike gen's, gen-plan's standard output is its product: closed, it
+    // is named (where standard error is open), and nothing is read.
+    EXPECT_EQ(plan.status, 2);
+    EXPECT_EQ(plan.err, k.closed & 4u ? "" : "gen-plan: standard output is closed\n");
+  } else {
+    EXPECT_EQ(plan.status, k.status);
+    EXPECT_EQ(plan.err, err);
     EXPECT_EQ(std::count(plan.out.begin(), plan.out.end(), '\n'), last_test - first_test + 2);
   }
   EXPECT_EQ(files(), Files{});

@@ -1,0 +1,279 @@
+// gen-plan --fit's choice, with stand-in costs: on random small grids, rows
+// below 0 included, the target the search picks is the one a look at every
+// reachable target picks, ties and all; on walks of billions of rows and
+// rows 2^31 long it is a corner of what fits. And the run's last line.
+#include "fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <tuple>
+
+#include "paths.h"
+#include "report.h"
+
+namespace {
+
+struct Grid {
+  long long n, a, b, c, d;
+};
+
+std::ostream& operator<<(std::ostream& os, const Grid& g) {
+  return os << g.n << " 0 " << g.a << ' ' << g.b << ' ' << g.c << ' ' << g.d;
+}
+
+void set(const Grid& g) {
+  n = g.n;
+  a = g.a;
+  b = g.b;
+  c = g.c;
+  d = g.d;
+}
+
+std::int32_t x_of(const Grid& g) { return static_cast<std::int32_t>(g.a); }
+std::int32_t y_of(const Grid& g) { return static_cast<std::int32_t>(g.b); }
+
+Forecast at(const Grid& g, long long p, long long t, const Costs& costs) {
+  c = p;
+  d = t;
+  const Work work = count_work(x_of(g), y_of(g));
+  c = g.c;
+  d = g.d;
+  if (work.paths == 0) return {-1, false};  // not reachable
+  return forecast(work, costs);
+}
+
+// Rows the look at every target covers past the start.
+constexpr long long horizon = 40;
+
+struct Choice {
+  bool found = false;
+  long long c = 0, d = 0;
+  double seconds = 0;
+};
+
+// Every reachable target of the rows from the start to the horizon, the
+// longest forecast within the budget, and of equal ones the nearest the
+// given target: rows apart, then positions apart, then the earlier row,
+// then the position further left.
+Choice every_target(const Grid& g, double budget, const Costs& costs) {
+  Choice best;
+  const auto key = [&](long long p, long long t) {
+    return std::make_tuple(std::llabs(t - g.d), std::llabs(p - g.c), t, p);
+  };
+  for (long long t = g.b; t <= g.b + horizon; ++t)
+    for (long long p = 1; p <= row_end(static_cast<std::int32_t>(t)); ++p) {
+      const Forecast f = at(g, p, t, costs);
+      if (f.seconds < 0 || f.at_least || f.seconds > budget) continue;
+      if (!best.found || f.seconds > best.seconds ||
+          (f.seconds == best.seconds && key(p, t) < key(best.c, best.d)))
+        best = {true, p, t, f.seconds};
+    }
+  return best;
+}
+
+// The cheapest target of a row past the horizon is over the budget: the
+// leftmost cell's paths and walk never shrink from a row to the next, so no
+// row past it holds a target within it either.
+bool horizon_holds(const Grid& g, double budget, const Costs& costs) {
+  set(g);
+  const auto t = static_cast<std::int32_t>(g.b + horizon);
+  const Forecast f = at(g, leftmost(x_of(g), y_of(g), t), t, costs);
+  return f.seconds < 0 || f.at_least || f.seconds > budget;
+}
+
+const Costs stand_ins[] = {
+    {1e-9, 0, 0},        // paths alone, as the crudest forecast has it
+    {1e-9, 3e-10, 2e-8},  // paths, steps and rows
+    {0, 0, 1e-6},        // rows alone: every cell of a row ties
+    {2e-6, 1e-7, 1e-6},
+};
+
+// From row `lowest` down.
+Grid random_grid(std::mt19937_64& rng, long long lowest) {
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  Grid g{};
+  g.n = pick(-1, 7);
+  g.b = pick(lowest, 8);
+  g.a = pick(0, 3) == 0 ? pick(-1, g.n + 2) : pick(1, std::max(1LL, g.n));
+  // Targets of use and of none: 0, off the grid, above the start.
+  g.c = pick(0, 3) == 0 ? 0 : pick(-1, g.n + 3);
+  g.d = pick(0, 3) == 0 ? 0 : g.b + pick(-3, 12);
+  return g;
+}
+
+// A budget: the forecast of a random reachable cell within a few rows, now
+// and then a little over it or under it, or under the shortest walk.
+double random_budget(std::mt19937_64& rng, const Grid& g, const Costs& costs) {
+  const auto pick = [&](long long lo, long long hi) {
+    return std::uniform_int_distribution<long long>(lo, hi)(rng);
+  };
+  double seconds = -1;
+  for (int tries = 0; tries < 20 && seconds < 0; ++tries) {
+    const long long t = g.b + pick(0, 9);
+    seconds = at(g, pick(1, std::max(1LL, g.n + 1)), t, costs).seconds;
+  }
+  if (seconds < 0) seconds = 1e-3;
+  switch (pick(0, 4)) {
+    case 0:
+      return seconds * 1.000001;
+    case 1:
+      return seconds * std::uniform_real_distribution<double>(0.3, 3)(rng);
+    case 2:
+      return seconds * 1e-3;  // under the shortest walk, mostly
+    default:
+      return seconds;  // on a forecast: ties
+  }
+}
+
+void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  int found = 0, kept = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Grid g = random_grid(rng, lowest);
+    const Costs& costs = stand_ins[i % std::size(stand_ins)];
+    set(g);
+    const double budget = random_budget(rng, g, costs);
+    ASSERT_TRUE(horizon_holds(g, budget, costs)) << g << " within " << budget;
+    set(g);
+    const Choice want = every_target(g, budget, costs);
+    set(g);
+    const Fitted got = fit(x_of(g), y_of(g), budget, costs, reach);
+    ASSERT_EQ(c, g.c) << "the given target is left as it was";
+    ASSERT_EQ(d, g.d);
+    ASSERT_EQ(got.found, want.found) << g << " within " << budget << " at " << i % 4;
+    if (!want.found) {
+      ++kept;
+      continue;
+    }
+    ++found;
+    ASSERT_EQ(std::make_pair(got.c, got.d), std::make_pair(want.c, want.d))
+        << g << " within " << budget << " at costs " << i % 4 << ": forecast "
+        << got.time.seconds << ", not " << want.seconds;
+    EXPECT_EQ(got.time.seconds, want.seconds);
+    EXPECT_GT(got.work.paths, 0u);
+  }
+  EXPECT_GT(found, 1000);
+  EXPECT_GT(kept, 200);
+}
+
+TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(FitReach{64, 300, 20000, 1e9}, -14, 2026); }
+
+// The staircase alone, with only the last row searched in full, from row 0
+// on: below it, where the band meets the rows' right end, the count of a
+// column held at the row's end can fall from a row to the next, and there
+// only the rows searched in full find every target.
+TEST(Fit, ChoosesAsALookAtEveryTargetDoesAlongTheStaircase) {
+  expect_as_every_target(FitReach{1, 300, 20000, 1e9}, 0, 1221);
+}
+
+// No target: a start off the grid, or a budget under the shortest walk.
+TEST(Fit, KeepsTheTargetWhereNoneFits) {
+  const Costs costs{1e-9, 0, 1e-8};
+  set({5, 6, 1, 3, 5});
+  Fitted got = fit(6, 1, 60, costs);
+  EXPECT_FALSE(got.reachable);
+  EXPECT_FALSE(got.found);
+  set({5, 1, 1, 3, 5});
+  got = fit(1, 1, 5e-9, costs);
+  EXPECT_TRUE(got.reachable);
+  EXPECT_FALSE(got.found);
+  EXPECT_DOUBLE_EQ(got.shortest.seconds, 1e-9 + 1e-8);
+  EXPECT_EQ(c, 3);
+  EXPECT_EQ(d, 5);
+}
+
+// A walk gen would refuse for memory is no candidate: with room for
+// 100,000 rows, and rows all that costs, the walk from row -2^31 stops there.
+TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
+  const std::uint64_t saved = room;
+  room = 100'000 * bytes_per_row;
+  set({1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0});
+  const Fitted got = fit(1, std::numeric_limits<std::int32_t>::min(), 3600, {0, 0, 1e-6});
+  room = saved;
+  ASSERT_TRUE(got.found);
+  EXPECT_EQ(got.work.rows, 100'000);
+}
+
+// Walks no look at every target could take: what the search picks fits, is
+// reached, and is a corner of what fits, as the cell right of it and the
+// one below it in its column are over the budget.
+struct Far {
+  Grid grid;
+  double budget;
+};
+
+void PrintTo(const Far& k, std::ostream* os) { *os << k.grid << " within " << k.budget << " s"; }
+
+class FarTargets : public testing::TestWithParam<Far> {};
+
+TEST_P(FarTargets, AreCornersOfWhatFits) {
+  const Grid& g = GetParam().grid;
+  const double budget = GetParam().budget;
+  const Costs costs{1e-9, 3e-10, 2e-8};
+  set(g);
+  // However long the search takes, as under a sanitizer.
+  const FitReach unhurried{64, 300, 20000, 1e9};
+  const Fitted got = fit(x_of(g), y_of(g), budget, costs, unhurried);
+  ASSERT_TRUE(got.found) << g;
+  EXPECT_GT(got.work.paths, 0u);
+  EXPECT_LE(got.time.seconds, budget);
+  const auto t = static_cast<std::int32_t>(got.d);
+  if (got.c < row_end(t)) {
+    const Forecast right = at(g, got.c + 1, got.d, costs);
+    EXPECT_TRUE(right.at_least || right.seconds > budget) << g << " -> " << got.c << ", " << got.d;
+  }
+  if (got.d < std::numeric_limits<std::int32_t>::max() && fits(got.d + 1 - y_of(g) + 1)) {
+    const auto below = static_cast<std::int32_t>(got.d + 1);
+    const long long j = got.c - leftmost(x_of(g), y_of(g), t);
+    const long long p =
+        std::min<long long>(leftmost(x_of(g), y_of(g), below) + j, row_end(below));
+    const Forecast next = at(g, p, below, costs);
+    EXPECT_TRUE(next.seconds < 0 || next.at_least || next.seconds > budget)
+        << g << " -> " << got.c << ", " << got.d;
+  }
+}
+
+constexpr long long big = 1LL << 32;
+constexpr long long bottom = std::numeric_limits<std::int32_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    LongRowsAndManyRows, FarTargets,
+    testing::Values(
+        // Rows 2^31 long: a few rows, targets far along them.
+        Far{{big, 1, 1, 1, 1}, 60}, Far{{big, 1000, 1, 0, 0}, 5},
+        // From row -2^31 on a grid 2^32 wide: one path along the leftmost
+        // cells for as many rows as memory holds, a band of few paths.
+        Far{{big, 1, bottom, 0, 0}, 60}, Far{{big, 1, bottom, 0, 0}, 0.5},
+        // A band deep below row 0, and narrow grids of many rows.
+        Far{{500, 1, -500, 254, 0}, 60}, Far{{2, 1, 1, 1, 40}, 10},
+        Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40}));
+
+TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
+  RunTotal total;
+  EXPECT_EQ(total.line(), "all five tests: under 1 ms");
+  total.add({5.9, false});
+  total.add({0.0004, false});
+  total.add({20, false});
+  EXPECT_EQ(total.line(), "all five tests: about 26 s");
+  total.refused(39);
+  EXPECT_EQ(total.line(), "all five tests: about 26 s, without test 39, which gen will refuse");
+  total.untimed(37);
+  total.untimed(40);
+  EXPECT_EQ(total.line(),
+            "all five tests: about 26 s, without test 39, which gen will refuse, and tests 37, "
+            "40, which could not be timed");
+  // A test past 10^15 paths makes the run's figure a bound.
+  total.add({1e6, true});
+  EXPECT_EQ(total.line().substr(0, 32), "all five tests: more than 11 day");
+
+  RunTotal untimed;
+  untimed.untimed(36);
+  EXPECT_EQ(untimed.line(), "all five tests: under 1 ms, without test 36, which could not be timed");
+}
+
+}  // namespace
