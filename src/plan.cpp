@@ -685,7 +685,8 @@ std::string time_text(double seconds, bool at_least) {
   const double s = two_figures(seconds, false);
   if (s < 60) return "about " + figure(s) + " s";
   if (s < 3600) return "about " + whole_and_part(std::llround(s), 60, "min", "s");
-  const double min = two_figures(seconds / 60, false);
+  // Just under an hour rounds to 3600 s but to 59 minutes: an hour, then.
+  const double min = std::max(two_figures(seconds / 60, false), 60.0);
   if (seconds < day && min < 24 * 60)
     return "about " + whole_and_part(std::llround(min), 60, "h", "min");
   const double days = two_figures(seconds / day, false);

@@ -641,6 +641,8 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(time_text(50.2, false), "about 50 s");
   EXPECT_EQ(time_text(80.4, false), "about 1 min 20 s");
   EXPECT_EQ(time_text(600, false), "about 10 min");
+  EXPECT_EQ(time_text(3560, false), "about 1 h");
+  EXPECT_EQ(time_text(3599, false), "about 1 h");
   EXPECT_EQ(time_text(5400, false), "about 1 h 30 min");
   EXPECT_EQ(time_text(3 * 86400.0, false), "about 3 days");
   EXPECT_EQ(time_text(86400, false), "about 1 day");
