@@ -563,7 +563,17 @@ volatile std::uint32_t answers = 0;
 }  // namespace
 
 Costs measure_costs(Clock clock) {
-  const long long saved[] = {n, a, b, c, d};
+  // The test's values are given back however this ends.
+  struct Saved {
+    long long values[5] = {n, a, b, c, d};
+    ~Saved() {
+      n = values[0];
+      a = values[1];
+      b = values[2];
+      c = values[3];
+      d = values[4];
+    }
+  } saved;
   std::vector<std::vector<double>> times(std::size(probes));
   for (int round = 0; round < rounds; ++round)
     for (std::size_t p = 0; p < std::size(probes); ++p) {
@@ -572,15 +582,13 @@ Costs measure_costs(Clock clock) {
       b = probes[p].b;
       c = probes[p].c;
       d = probes[p].d;
-      try {
-        const double start = clock();
-        const std::int32_t answer =
-            f(static_cast<std::int32_t>(probes[p].a), static_cast<std::int32_t>(probes[p].b));
-        times[p].push_back(clock() - start);
-        answers = answers + static_cast<std::uint32_t>(answer);
-      } catch (const NotEnoughMemory&) {
-        // Not even 1 MiB to spare: the walk is left out.
-      }
+      // Where not even a probe's rows can be had, NotEnoughMemory goes to the
+      // caller: costs fitted without one kind of walk would be no forecast.
+      const double start = clock();
+      const std::int32_t answer =
+          f(static_cast<std::int32_t>(probes[p].a), static_cast<std::int32_t>(probes[p].b));
+      times[p].push_back(clock() - start);
+      answers = answers + static_cast<std::uint32_t>(answer);
     }
   std::vector<Figures> x;
   std::vector<double> t;
@@ -599,11 +607,6 @@ Costs measure_costs(Clock clock) {
     }
     t.push_back(least);
   }
-  n = saved[0];
-  a = saved[1];
-  b = saved[2];
-  c = saved[3];
-  d = saved[4];
   return costs_of(fit(x, t));
 }
 
@@ -687,6 +690,9 @@ std::string time_text(double seconds, bool at_least) {
   if (s < 3600) return "about " + whole_and_part(std::llround(s), 60, "min", "s");
   // Just under an hour rounds to 3600 s but to 59 minutes: an hour, then.
   const double min = std::max(two_figures(seconds / 60, false), 60.0);
+  // From 10 h on, two figures are whole hours: minutes would step by 100.
+  const double h = two_figures(seconds / 3600, false);
+  if (seconds < day && h >= 10 && h <= 24) return "about " + figure(h) + " h";
   if (seconds < day && min < 24 * 60)
     return "about " + whole_and_part(std::llround(min), 60, "h", "min");
   const double days = two_figures(seconds / day, false);

@@ -624,6 +624,35 @@ TEST(MeasureCosts, TakesEachWalksLeastTime) {
   expect_costs(measure_costs(StandIn::clock), stretched);
 }
 
+// A walk whose rows cannot be had, as under a tight ulimit -v, leaves no
+// costs at all: fitted without one kind of walk they would be no forecast.
+// The test's values are given back all the same.
+TEST(MeasureCosts, AreNoneWhereAWalkCannotBeMade) {
+  for (const int failing : {1, 9, 20}) {
+    SCOPED_TRACE(failing);
+    int calls = 0;
+    static int* counter;
+    static int fail_at;
+    counter = &calls;
+    fail_at = failing;
+    n = 7;
+    a = -3;
+    b = 11;
+    c = 12;
+    d = 13;
+    EXPECT_THROW(measure_costs([] {
+                   if (++*counter == fail_at) throw NotEnoughMemory(1);
+                   return 0.0;
+                 }),
+                 NotEnoughMemory);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(a, -3);
+    EXPECT_EQ(b, 11);
+    EXPECT_EQ(c, 12);
+    EXPECT_EQ(d, 13);
+  }
+}
+
 // How counts, times and sizes are written.
 TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(paths_text(0), "0 paths");
@@ -644,6 +673,9 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(time_text(3560, false), "about 1 h");
   EXPECT_EQ(time_text(3599, false), "about 1 h");
   EXPECT_EQ(time_text(5400, false), "about 1 h 30 min");
+  EXPECT_EQ(time_text(9.9 * 3600, false), "about 9 h 50 min");
+  EXPECT_EQ(time_text(21 * 3600.0, false), "about 21 h");
+  EXPECT_EQ(time_text(23.5 * 3600, false), "about 24 h");
   EXPECT_EQ(time_text(3 * 86400.0, false), "about 3 days");
   EXPECT_EQ(time_text(86400, false), "about 1 day");
   EXPECT_EQ(time_text(2.5 * 365.25 * 86400, false), "about 2.5 years");
