@@ -87,6 +87,7 @@ int open_at(const char* name, bool create, bool& missing) {
   return -1;
 }
 void close_fd(int fd) { _close(fd); }
+void note(const char*) {}
 #else
 At kind(mode_t mode) { return S_ISREG(mode) ? At::regular_file : At::other; }
 
@@ -245,6 +246,10 @@ int open_at(const char* name, bool create, bool& missing) {
   return -1;
 }
 void close_fd(int fd) { close(fd); }
+void note(const char* name) {
+  struct stat info {};
+  if (stat(name, &info) == 0 && S_ISREG(info.st_mode)) remember(info, name);
+}
 // The writes that follow may wait, as on any file.
 std::FILE* stream(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -267,6 +272,8 @@ std::FILE* open_file(const char* name, bool create, bool& missing) {
 }
 
 }  // namespace
+
+void note_name(const char* name) { note(name); }
 
 std::FILE* create(const char* name) {
   bool missing = false;

@@ -31,5 +31,12 @@ bool empty_earlier(const char* name);
 // the folder cannot be held otherwise (a file system without locks), true.
 bool hold_folder();
 
+// Notes the file at name, where one is, before anything is written: a name
+// that is already, by a hard link or links, the same file as another of
+// the ten is then named and left alone when its turn comes, and so is that
+// other name, so that nothing this run writes lands under two names. Not on
+// Windows.
+void note_name(const char* name);
+
 // Whether any file failed: exit status 2.
 bool files_failed();

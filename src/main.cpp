@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
   }
   bool count_failed = false;  // exit status 2, as for a file
   try {
+    // Names that are one file already are known before the first is written.
+    for (int t = first_test; t <= last_test; ++t) {
+      std::snprintf(in, sizeof in, ".%d.in", t);
+      std::snprintf(out, sizeof out, ".%d.out", t);
+      note_name(in);
+      note_name(out);
+    }
     for (int t = first_test; t <= last_test; ++t) {
       std::snprintf(in, sizeof in, ".%d.in", t);
       std::snprintf(out, sizeof out, ".%d.out", t);

@@ -1536,6 +1536,7 @@ struct Shared {
   const char* target;  // the name it is a link to
   bool hard;           // a hard link, else a symbolic one
   std::string err;
+  Files before;                   // an earlier run's files, there first
   Files changes;                  // the files that differ from the example's
   std::vector<std::string> gone;  // and those it leaves out
 };
@@ -1546,10 +1547,13 @@ class SharedFiles : public Gen, public testing::WithParamInterface<Shared> {};
 
 // One file cannot be two of the ten: a name that is, by a link, a file this
 // run has already opened under another name is named and not written, nor
-// is the other file of its pair, and the exit status is 2. Every pair left
-// is whole: no answer stands beside another test's input.
+// is the other file of its pair, and the exit status is 2. Names that are
+// one file before the run are both left alone, so that nothing this run
+// writes stands under the other name. Every pair left is whole: no answer
+// stands beside another test's input.
 TEST_P(SharedFiles, AreNamedAndLeftAlone) {
   const Shared& k = GetParam();
+  for (const auto& [name, text] : k.before) spill(work / name, text);
   if (k.hard) {
     spill(work / k.target, "");
     fs::create_hard_link(work / k.target, work / k.link);
@@ -1570,19 +1574,32 @@ const Files the_example = model(example);
 INSTANTIATE_TEST_SUITE_P(
     Files, SharedFiles,
     testing::Values(
-        // .37.out is .36.in, which test 36 has written: it keeps that.
+        // .37.out is .36.in from the start: neither is written, nor the
+        // other file of either pair.
         Shared{"AnswerIsAnEarlierInput",
                ".37.out",
                ".36.in",
                true,
-               "gen: .37.out: the same file as .36.in\n",
-               {{".37.out", the_example.at(".36.in")}},
-               {".37.in"}},
+               "gen: .36.in: the same file as .37.out\ngen: .37.out: the same file as .36.in\n",
+               {},
+               {{".36.in", ""}, {".37.out", ""}},
+               {".36.out", ".37.in"}},
+        // Test 36's answer would land in .37.out, beside an earlier run's
+        // .37.in: both answers are left as the earlier run left them.
+        Shared{"TwoAnswersBesideAnEarlierInput",
+               ".36.out",
+               ".37.out",
+               true,
+               "gen: .36.out: the same file as .37.out\ngen: .37.out: the same file as .36.out\n",
+               {{".37.in", "9 9\n9 9 9 9\n"}},
+               {{".36.out", ""}, {".37.in", "9 9\n9 9 9 9\n"}, {".37.out", ""}},
+               {".36.in"}},
         Shared{"AnswerLinksToAnEarlierInput",
                ".37.out",
                ".36.in",
                false,
                "gen: .37.out: the same file as .36.in\n",
+               {},
                {{".37.out", "-> .36.in"}},
                {".37.in"}},
         // .36.out makes .37.in, through the link, and writes 178 there.
@@ -1591,15 +1608,27 @@ INSTANTIATE_TEST_SUITE_P(
                ".37.in",
                false,
                "gen: .37.in: the same file as .36.out\n",
+               {},
                {{".36.out", "-> .37.in"}, {".37.in", the_example.at(".36.out")}},
                {".37.out"}},
         Shared{"TwoInputs",
                ".38.in",
                ".36.in",
                true,
-               "gen: .38.in: the same file as .36.in\n",
-               {{".38.in", the_example.at(".36.in")}},
-               {".38.out"}}),
+               "gen: .36.in: the same file as .38.in\ngen: .38.in: the same file as .36.in\n",
+               {},
+               {{".36.in", ""}, {".38.in", ""}},
+               {".36.out", ".38.out"}},
+        // An earlier run's .36.in, and .37.out a link to it: both are left
+        // alone, as the name was one file before the run.
+        Shared{"AnswerLinksToAnEarlierRunsInput",
+               ".37.out",
+               ".36.in",
+               false,
+               "gen: .36.in: the same file as .37.out\ngen: .37.out: the same file as .36.in\n",
+               {{".36.in", "9 9\n9 9 9 9\n"}, {".37.in", "8 8\n8 8 8 8\n"}},
+               {{".36.in", "9 9\n9 9 9 9\n"}, {".37.in", "8 8\n8 8 8 8\n"}, {".37.out", "-> .36.in"}},
+               {".36.out"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // While another process swaps names for a link to a FIFO, over and over,
