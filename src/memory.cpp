@@ -22,6 +22,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -38,6 +39,7 @@ std::uint64_t machine_memory() {
 }
 
 std::uint64_t cgroup_room() { return unknown; }
+std::uint64_t address_room() { return unknown; }
 
 #else
 
@@ -324,6 +326,47 @@ std::uint64_t cgroup_room() {
   return room;
 }
 
+// What the limits on the process's own address space (ulimit -v) and data
+// (ulimit -d) leave it, from its sizes in /proc/self/statm: the walk's rows
+// are one more mapping, which either limit can refuse however much memory
+// the machine has. Unknown where neither is set.
+std::uint64_t address_room() {
+  rlimit as{}, data{};
+  const bool limited_as = getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
+  const bool limited_data = getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
+  if (!limited_as && !limited_data) return unknown;
+  // statm: the whole size, then resident, shared, text, library, data and
+  // stack, and dirty pages. Where it cannot be read, the limit alone.
+  std::uint64_t size = 0, data_size = 0;
+  if (const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char text[256];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got > 0) {
+      text[got] = '\0';
+      unsigned long long field[7] = {};
+      if (std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2],
+                      &field[3], &field[4], &field[5]) == 6) {
+        const long page = sysconf(_SC_PAGE_SIZE);
+        const auto bytes = [&](unsigned long long pages) {
+          return std::min<std::uint64_t>(pages, unknown / 65536) *
+                 static_cast<std::uint64_t>(page > 0 ? page : 4096);
+        };
+        size = bytes(field[0]);
+        data_size = bytes(field[5]);
+      }
+    }
+  }
+  const auto left = [](rlim_t limit, std::uint64_t used) {
+    const auto cap = static_cast<std::uint64_t>(limit);
+    return cap > used ? cap - used : 0;
+  };
+  std::uint64_t room = unknown;
+  if (limited_as) room = std::min(room, left(as.rlim_cur, size));
+  if (limited_data) room = std::min(room, left(data.rlim_cur, data_size));
+  return room;
+}
+
 #endif
 
 }  // namespace
@@ -336,4 +379,6 @@ std::uint64_t walk_room(std::uint64_t free_bytes) {
   return left / 513 * 512 + left % 513 * 512 / 513;
 }
 
-std::uint64_t memory_ceiling() { return walk_room(std::min(machine_memory(), cgroup_room())); }
+std::uint64_t memory_ceiling() {
+  return walk_room(std::min({machine_memory(), cgroup_room(), address_room()}));
+}

@@ -25,6 +25,7 @@ std::uint64_t walk_room(std::uint64_t free_bytes);
 // /proc/self/cgroup and each group above it, found where
 // /proc/self/mountinfo says its hierarchy is mounted (at /sys/fs/cgroup
 // where that file cannot be read), its limit less what it uses, less the
-// inactive file cache the system would reclaim first. Windows: the
-// available physical memory. The largest value where nothing is known.
+// inactive file cache the system would reclaim first, and what the limits
+// of ulimit -v and ulimit -d leave the process. Windows: the available
+// physical memory. The largest value where nothing is known.
 std::uint64_t memory_ceiling();

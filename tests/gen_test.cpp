@@ -875,6 +875,28 @@ TEST_F(Gen, NamesAWalkThatDoesNotFit) {
     EXPECT_EQ(r.err, refused(d));
     EXPECT_EQ(files(), refusing(tests, refused(d)));
   }
+  // gen-plan, under the same cap, says so of the walk that fits in the
+  // machine's memory but not in the cap, and --fit chooses no such walk.
+  clear_work();
+  program = GEN_PLAN_PATH;
+  Params tests = example;
+  tests[0] = {1000, 0, 1, 1, 1, 100000000};
+  Result r = run(typed(tests));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("test 36: 1000 0 1 1 1 100000000: more than 10^15 paths, not enough "
+                                "memory to walk 100,000,000 rows (1.6 GB needed, "))
+      << r.out;
+  tests[0] = {100000000, 0, 1, -100000000, 0, 0};
+  Child child;
+  child.argument = "--fit";
+  child.more = {"1h"};
+  r = run(typed(tests), child);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream fitted(r.out);
+  long long v[6] = {};
+  for (long long& value : v) fitted >> value;
+  // About 16 bytes a row, in a cap of 128 MB.
+  EXPECT_LT(v[5] - v[3] + 1, 8000000) << r.out;
 }
 
 // 2^31 paths: the answer file holds their count's signed 32-bit value.
