@@ -86,6 +86,10 @@ std::optional<Options> options(int argc, char** argv) {
       value = arg.substr(6);
     } else if (arg.starts_with("-")) {
       return refuse("unknown option: " + arg);
+    } else if (!o.times.empty() && seconds_of(arg)) {
+      // --fit 1s 2s 3s 4s 5s: a user's guess at the five times' form.
+      return refuse(arg + ": --fit's times are separated by commas, without spaces (--fit " +
+                    o.times[0] + "," + arg + ",...)");
     } else {
       return refuse(arg + ": gen-plan reads standard input (gen-plan < " + arg + ")");
     }

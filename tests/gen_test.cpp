@@ -615,6 +615,9 @@ INSTANTIATE_TEST_SUITE_P(
         refused("FitTwice", {"--fit", "1s", "--fit", "2s"}, "--fit is given twice"),
         refused("UnknownOption", {"--bogus"}, "unknown option: --bogus"),
         refused("ShortOption", {"-f"}, "unknown option: -f"),
+        refused("TimesApart", {"--fit", "1s", "2s", "3s", "4s", "5s"},
+                "2s: --fit's times are separated by commas, without spaces (--fit 1s,2s,...)"),
+        refused("TimeWithoutFit", {"2s"}, "2s: gen-plan reads standard input (gen-plan < 2s)"),
         refused("InputFile", {"input.txt"},
                 "input.txt: gen-plan reads standard input (gen-plan < input.txt)")),
     [](const auto& info) { return std::string(info.param.name); });
