@@ -29,13 +29,7 @@ struct Case {
   std::int32_t paths;
 };
 
-void set(const Case& k) {
-  n = k.n;
-  a = k.a;
-  b = k.b;
-  c = k.c;
-  d = k.d;
-}
+void set(const Case& k) { set_test(k); }
 
 // The start, narrowed to 32 bits as the driver narrows it.
 std::int32_t count(std::int32_t (*counter)(std::int32_t, std::int32_t)) {

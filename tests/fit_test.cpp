@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "paths.h"
+#include "reference.h"
 #include "report.h"
 
 namespace {
@@ -24,13 +25,7 @@ std::ostream& operator<<(std::ostream& os, const Grid& g) {
   return os << g.n << " 0 " << g.a << ' ' << g.b << ' ' << g.c << ' ' << g.d;
 }
 
-void set(const Grid& g) {
-  n = g.n;
-  a = g.a;
-  b = g.b;
-  c = g.c;
-  d = g.d;
-}
+void set(const Grid& g) { set_test(g); }
 
 std::int32_t x_of(const Grid& g) { return static_cast<std::int32_t>(g.a); }
 std::int32_t y_of(const Grid& g) { return static_cast<std::int32_t>(g.b); }

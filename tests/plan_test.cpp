@@ -36,13 +36,7 @@ std::ostream& operator<<(std::ostream& os, const Case& k) {
             << ")";
 }
 
-void set(const Case& k) {
-  n = k.n;
-  a = k.a;
-  b = k.b;
-  c = k.c;
-  d = k.d;
-}
+void set(const Case& k) { set_test(k); }
 
 // The start, narrowed to 32 bits as gen narrows it.
 std::uint64_t planned() {
@@ -141,31 +135,20 @@ TEST(Stress, MatchesTheLiteralRecursionOnRandomGrids) {
   }
 }
 
-// The literal recursion of tests/reference.h, in 64 bits, that also counts
-// each move down that some path takes, by the rows from the start to the
-// row it lands in: the moves f takes, as f only steps on cells that lie on
-// some path.
+// The literal recursion of tests/reference.h, in 64 bits, counting each
+// move down that some path takes by the rows from the start to the row it
+// lands in: the moves f takes, as f only steps on cells that lie on some
+// path.
 struct Literal {
   std::int32_t start;
   std::vector<std::uint64_t> moves;  // moves[i]: into row start + i
 
   std::uint64_t walk(std::int32_t x, std::int32_t y) {
-    const auto up = [](std::int32_t v) { return v == top ? static_cast<std::int32_t>(bottom) : v + 1; };
-    if (x <= 0 || static_cast<long long>(x) + up(y) % 2 > n || y > d) return 0;
-    if (x == c && y == d) return 1;
-    const std::int32_t s = y % 2;
-    const std::int32_t left = s == 1 ? x - 1 : s == -1 ? up(x) : x;
-    const auto down = [&](std::int32_t to) {
-      const std::uint64_t paths = walk(to, up(y));
-      if (paths > 0) {
-        const auto i = static_cast<std::size_t>(static_cast<std::int64_t>(up(y)) - start);
-        if (moves.size() <= i) moves.resize(i + 1);
-        ++moves[i];
-      }
-      return paths;
-    };
-    const std::uint64_t first = down(left);
-    return first + down(up(left)) + walk(up(x), y);
+    return literal_count<std::uint64_t>(x, y, [this](std::int32_t row) {
+      const auto i = static_cast<std::size_t>(std::int64_t{row} - start);
+      if (moves.size() <= i) moves.resize(i + 1);
+      ++moves[i];
+    });
   }
 };
 

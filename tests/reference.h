@@ -9,9 +9,17 @@
 
 #include "paths.h"
 
-// The count carried in Count, an unsigned type, wrapping as it does.
-template <typename Count>
-Count literal_count(std::int32_t x, std::int32_t y) {
+// What literal_count tells of each move down that some path takes: the row
+// it lands in. Nothing, unless a walk asks.
+struct NoMoves {
+  void operator()(std::int32_t) const {}
+};
+
+// The count carried in Count, an unsigned type, wrapping as it does. Each
+// move down whose count is not 0 is told to `moves`, which with a Count wide
+// enough for the walk's paths is each move down that a path takes.
+template <typename Count, typename Moves = NoMoves>
+Count literal_count(std::int32_t x, std::int32_t y, Moves&& moves = {}) {
   constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
   const auto up = [](std::int32_t v) { return v == top ? bottom : v + 1; };
@@ -24,10 +32,25 @@ Count literal_count(std::int32_t x, std::int32_t y) {
   if (x == c && y == d) return 1;
   const std::int32_t s = y % 2;
   const std::int32_t left = s == 1 ? down(x) : s == -1 ? up(x) : x;
-  Count sum = literal_count<Count>(left, up(y));
-  sum += literal_count<Count>(up(left), up(y));
-  sum += literal_count<Count>(up(x), y);
+  const auto move_down = [&](std::int32_t to) {
+    const Count paths = literal_count<Count>(to, up(y), moves);
+    if (paths != 0) moves(up(y));
+    return paths;
+  };
+  Count sum = move_down(left);
+  sum += move_down(up(left));
+  sum += literal_count<Count>(up(x), y, moves);
   return sum;
+}
+
+// Sets the current test from any case that names n, a, b, c and d.
+template <typename Case>
+void set_test(const Case& k) {
+  n = k.n;
+  a = k.a;
+  b = k.b;
+  c = k.c;
+  d = k.d;
 }
 
 inline std::int32_t reference(std::int32_t x, std::int32_t y) {
