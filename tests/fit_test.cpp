@@ -200,8 +200,10 @@ TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
 }
 
 // Walks no look at every target could take: what the search picks fits, is
-// reached, and is a corner of what fits, as the cell right of it and the
-// one below it in its column are over the budget.
+// reached, is no bound, and is a corner of what fits, as the cell right of
+// it and the one below it in its column are over the budget; and no row
+// from the start's to the one below it holds a longer forecast within the
+// budget at its last cell that fits, which bisection finds in a row.
 struct Far {
   Grid grid;
   double budget;
@@ -222,6 +224,25 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
   ASSERT_TRUE(got.found) << g;
   EXPECT_GT(got.work.paths, 0u);
   EXPECT_LE(got.time.seconds, budget);
+  EXPECT_FALSE(got.time.at_least) << g << " -> " << got.c << ", " << got.d;
+  const auto within = [&](long long p, long long t) {
+    const Forecast f = at(g, p, t, costs);
+    return f.seconds >= 0 && !f.at_least && f.seconds <= budget;
+  };
+  const long long y = y_of(g), span = got.d - y;
+  for (const long long u : {y, y + 1, y + span / 4, y + span / 2, y + 3 * span / 4, got.d - 1,
+                            got.d + 1}) {
+    if (u < y || u > std::numeric_limits<std::int32_t>::max()) continue;
+    const auto t = static_cast<std::int32_t>(u);
+    long long good = leftmost(x_of(g), y_of(g), t), bad = row_end(t) + 1;
+    if (!fits(u - y + 1) || !within(good, u)) continue;
+    while (bad - good > 1) {
+      const long long mid = good + (bad - good) / 2;
+      (within(mid, u) ? good : bad) = mid;
+    }
+    EXPECT_LE(at(g, good, u, costs).seconds, got.time.seconds)
+        << g << " -> " << got.c << ", " << got.d << ": row " << u << " holds " << good;
+  }
   const auto t = static_cast<std::int32_t>(got.d);
   if (got.c < row_end(t)) {
     const Forecast right = at(g, got.c + 1, got.d, costs);
@@ -251,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
         Far{{big, 1, bottom, 0, 0}, 60}, Far{{big, 1, bottom, 0, 0}, 0.5},
         // A band deep below row 0, and narrow grids of many rows.
         Far{{500, 1, -500, 254, 0}, 60}, Far{{2, 1, 1, 1, 40}, 10},
-        Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40}));
+        Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40},
+        // A time past what 10^15 paths take: a count past them, whose
+        // forecast is only a bound, is no candidate.
+        Far{{big, 1, 1, 1, 1}, 1e7}));
 
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;
