@@ -672,6 +672,43 @@ TEST_F(Gen, RunsTheFittedTests) {
   }
 }
 
+// Each fitted forecast lies within its test's time, in the unit given, and
+// not far under it on grids that offer targets that close; a start off the
+// grid keeps its test, and its line says why.
+TEST_F(Gen, FitsEachTestWithinItsTime) {
+  program = GEN_PLAN_PATH;
+  Child child;
+  child.more = {"--fit", "5s,1min,0.5min,90s,0.01h"};
+  const Result plan = run("5 0 6 1 3 5\n13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n"
+                          "20 0 7 1 20 13\n",
+                          child);
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  const std::vector<std::string> fitted = lines_of(plan.out), told = lines_of(plan.err);
+  ASSERT_EQ(fitted.size(), 5u) << plan.out;
+  ASSERT_EQ(told.size(), 6u) << plan.err;
+  EXPECT_EQ(fitted[0], "5 0 6 1 3 5");
+  EXPECT_EQ(told[0],
+            "test 36: 5 0 6 1 3 5: kept, as no cell is reachable from the start: 0 paths, "
+            "under 1 ms");
+  // "about 1 min 30 s" as 90.
+  const auto seconds = [](const std::string& line) {
+    const std::size_t at = line.rfind("about ");
+    if (at == std::string::npos) return -1.0;
+    std::istringstream figure(line.substr(at + 6));
+    double sum = 0, v = 0;
+    for (std::string unit; figure >> v >> unit;)
+      sum += v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : 3600);
+    return sum;
+  };
+  const double budgets[] = {60, 30, 90, 36};
+  for (std::size_t t = 1; t < 5; ++t) {
+    const double budget = budgets[t - 1];
+    EXPECT_NE(told[t].find(" -> " + fitted[t] + ": "), std::string::npos) << told[t];
+    EXPECT_LE(seconds(told[t]), budget) << told[t];
+    EXPECT_GT(seconds(told[t]), budget / 4) << told[t];
+  }
+}
+
 // A test past 10^15 paths makes the run's figure a bound; a typo with a
 // full standard output gives the status of the output lost.
 TEST_F(Gen, PlanNamesBoundsAndLostOutput) {
