@@ -757,6 +757,27 @@ TEST_F(Gen, PlanNamesTestsItCouldNotTime) {
         << r.out;
   }
   EXPECT_EQ(untimed, 1);
+
+  // With --fit, such tests are kept as given, on standard output too.
+  untimed = 0;
+  for (int call = 1; call <= 400 && untimed == 0; ++call) {
+    const std::string fault = "alloc-once=" + std::to_string(call);
+    Child child;
+    child.fault = fault.c_str();
+    child.more = {"--fit", "1s"};
+    const Result r = run(thirty, child);
+    if (r.err.find("not timed") == std::string::npos) continue;
+    ++untimed;
+    EXPECT_EQ(r.status, 0) << fault;
+    EXPECT_EQ(r.out, thirty + "\n");
+    const std::vector<std::string> told = lines_of(r.err);
+    ASSERT_EQ(told.size(), 6u) << r.err;
+    for (std::size_t t = 0; t < 5; ++t)
+      EXPECT_TRUE(told[t].starts_with("test " + std::to_string(first_test + static_cast<int>(t)) +
+                                      ": " + lines_of(thirty)[t] + ": kept: "))
+          << told[t];
+  }
+  EXPECT_EQ(untimed, 1);
 }
 
 // While one run counts, a second started in the same folder, here by
