@@ -1156,6 +1156,12 @@ TEST_P(Reads, FollowTheStreamRules) {
     // is named (where standard error is open), and nothing is read.
     EXPECT_EQ(plan.status, 2);
     EXPECT_EQ(plan.err, k.closed & 4u ? "" : "gen-plan: standard output is closed\n");
+    // Its help as well, which is all that run writes.
+    Child help{k.closed};
+    help.more = {"--help"};
+    const Result told = run(k.input, help);
+    EXPECT_EQ(told.status, 2);
+    EXPECT_EQ(told.err, plan.err);
   } else {
     EXPECT_EQ(plan.status, k.status);
     EXPECT_EQ(plan.err, err);
