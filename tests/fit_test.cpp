@@ -275,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
         Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40},
         // A time past what 10^15 paths take: a count past them, whose
         // forecast is only a bound, is no candidate.
-        Far{{big, 1, 1, 1, 1}, 1e7}));
+        Far{{big, 1, 1, 1, 1}, 1e7},
+        // The grid's last rows: row 2^31 - 1 is a candidate like any other.
+        Far{{3, 1, 2147483645, 0, 0}, 3600}));
 
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;
