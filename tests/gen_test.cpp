@@ -674,7 +674,8 @@ TEST_F(Gen, RunsTheFittedTests) {
 
 // Each fitted forecast lies within its test's time, in the unit given, and
 // not far under it on grids that offer targets that close; a start off the
-// grid keeps its test, and its line says why.
+// grid, or a time under the shortest walk, keeps its test, and its line
+// says why.
 TEST_F(Gen, FitsEachTestWithinItsTime) {
   program = GEN_PLAN_PATH;
   Child child;
@@ -707,6 +708,22 @@ TEST_F(Gen, FitsEachTestWithinItsTime) {
     EXPECT_LE(seconds(told[t]), budget) << told[t];
     EXPECT_GT(seconds(told[t]), budget / 4) << told[t];
   }
+
+  // A time under the shortest walk, one for all five: each test is kept.
+  child.more = {"--fit", "0.0000001ms"};
+  const Result kept = run("13 19 6 2 13 19\n3 0 2 1 2 5\n500 0 1 -500 254 0\n"
+                          "5 5 1 1 3 5\n20 0 7 1 20 13\n",
+                          child);
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  const std::vector<std::string> given = lines_of(kept.out), why = lines_of(kept.err);
+  ASSERT_EQ(given.size(), 5u) << kept.out;
+  ASSERT_EQ(why.size(), 6u) << kept.err;
+  for (std::size_t t = 0; t < 5; ++t)
+    EXPECT_TRUE(why[t].starts_with("test " + std::to_string(first_test + static_cast<int>(t)) +
+                                   ": " + given[t] +
+                                   ": kept, as no target fits in 0.0000001ms (the shortest walk, "))
+        << why[t];
+  EXPECT_EQ(given[1], "3 0 2 1 2 5");
 }
 
 // A test past 10^15 paths makes the run's figure a bound; a typo with a
