@@ -89,6 +89,9 @@ const Costs stand_ins[] = {
     {1e-9, 3e-10, 2e-8},  // paths, steps and rows
     {0, 0, 1e-6},        // rows alone: every cell of a row ties
     {2e-6, 1e-7, 1e-6},
+    // Steps and rows: the cells of a row whose band above is held at the
+    // rows' ends all tie, from the middle of the row on.
+    {0, 3e-10, 2e-8},
 };
 
 // From row `lowest` down.
@@ -145,14 +148,15 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
     const Fitted got = fit(x_of(g), y_of(g), budget, costs, reach);
     ASSERT_EQ(c, g.c) << "the given target is left as it was";
     ASSERT_EQ(d, g.d);
-    ASSERT_EQ(got.found, want.found) << g << " within " << budget << " at " << i % 4;
+    ASSERT_EQ(got.found, want.found)
+        << g << " within " << budget << " at " << i % std::size(stand_ins);
     if (!want.found) {
       ++kept;
       continue;
     }
     ++found;
     ASSERT_EQ(std::make_pair(got.c, got.d), std::make_pair(want.c, want.d))
-        << g << " within " << budget << " at costs " << i % 4 << ": forecast "
+        << g << " within " << budget << " at costs " << i % std::size(stand_ins) << ": forecast "
         << got.time.seconds << ", not " << want.seconds;
     EXPECT_EQ(got.time.seconds, want.seconds);
     EXPECT_GT(got.work.paths, 0u);
