@@ -84,6 +84,9 @@ const Costs stand_ins[] = {
     {1e-9, 3e-10, 2e-8},  // paths, steps and rows
     {0, 0, 1e-6},        // rows alone: every cell of a row ties
     {2e-6, 1e-7, 1e-6},
+    // Steps and rows: the cells of a row whose band above is held at the
+    // rows' ends all tie, from the middle of the row on.
+    {0, 3e-10, 2e-8},
 };
 
 // From row `lowest` down.
@@ -140,14 +143,15 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
     const Fitted got = fit(x_of(g), y_of(g), budget, costs, reach);
     ASSERT_EQ(c, g.c) << "the given target is left as it was";
     ASSERT_EQ(d, g.d);
-    ASSERT_EQ(got.found, want.found) << g << " within " << budget << " at " << i % 4;
+    ASSERT_EQ(got.found, want.found)
+        << g << " within " << budget << " at " << i % std::size(stand_ins);
     if (!want.found) {
       ++kept;
       continue;
     }
     ++found;
     ASSERT_EQ(std::make_pair(got.c, got.d), std::make_pair(want.c, want.d))
-        << g << " within " << budget << " at costs " << i % 4 << ": forecast "
+        << g << " within " << budget << " at costs " << i % std::size(stand_ins) << ": forecast "
         << got.time.seconds << ", not " << want.seconds;
     EXPECT_EQ(got.time.seconds, want.seconds);
     EXPECT_GT(got.work.paths, 0u);
@@ -195,8 +199,10 @@ TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
 }
 
 // Walks no look at every target could take: what the search picks fits, is
-// reached, and is a corner of what fits, as the cell right of it and the
-// one below it in its column are over the budget.
+// reached, is no bound, and is a corner of what fits, as the cell right of
+// it and the one below it in its column are over the budget; and no row
+// from the start's to the one below it holds a longer forecast within the
+// budget at its last cell that fits, which bisection finds in a row.
 struct Far {
   Grid grid;
   double budget;
@@ -217,6 +223,25 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
   ASSERT_TRUE(got.found) << g;
   EXPECT_GT(got.work.paths, 0u);
   EXPECT_LE(got.time.seconds, budget);
+  EXPECT_FALSE(got.time.at_least) << g << " -> " << got.c << ", " << got.d;
+  const auto within = [&](long long p, long long t) {
+    const Forecast f = at(g, p, t, costs);
+    return f.seconds >= 0 && !f.at_least && f.seconds <= budget;
+  };
+  const long long y = y_of(g), span = got.d - y;
+  for (const long long u : {y, y + 1, y + span / 4, y + span / 2, y + 3 * span / 4, got.d - 1,
+                            got.d + 1}) {
+    if (u < y || u > std::numeric_limits<std::int32_t>::max()) continue;
+    const auto t = static_cast<std::int32_t>(u);
+    long long good = leftmost(x_of(g), y_of(g), t), bad = row_end(t) + 1;
+    if (!fits(u - y + 1) || !within(good, u)) continue;
+    while (bad - good > 1) {
+      const long long mid = good + (bad - good) / 2;
+      (within(mid, u) ? good : bad) = mid;
+    }
+    EXPECT_LE(at(g, good, u, costs).seconds, got.time.seconds)
+        << g << " -> " << got.c << ", " << got.d << ": row " << u << " holds " << good;
+  }
   const auto t = static_cast<std::int32_t>(got.d);
   if (got.c < row_end(t)) {
     const Forecast right = at(g, got.c + 1, got.d, costs);
@@ -246,7 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
         Far{{big, 1, bottom, 0, 0}, 60}, Far{{big, 1, bottom, 0, 0}, 0.5},
         // A band deep below row 0, and narrow grids of many rows.
         Far{{500, 1, -500, 254, 0}, 60}, Far{{2, 1, 1, 1, 40}, 10},
-        Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40}));
+        Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40},
+        // A time past what 10^15 paths take: a count past them, whose
+        // forecast is only a bound, is no candidate.
+        Far{{big, 1, 1, 1, 1}, 1e7},
+        // The grid's last rows: row 2^31 - 1 is a candidate like any other.
+        Far{{3, 1, 2147483645, 0, 0}, 3600}));
 
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;

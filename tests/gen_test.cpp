@@ -675,6 +675,60 @@ TEST_F(Gen, RunsTheFittedTests) {
   }
 }
 
+// Each fitted forecast lies within its test's time, in the unit given, and
+// not far under it on grids that offer targets that close; a start off the
+// grid, or a time under the shortest walk, keeps its test, and its line
+// says why.
+TEST_F(Gen, FitsEachTestWithinItsTime) {
+  program = GEN_PLAN_PATH;
+  Child child;
+  child.more = {"--fit", "5s,1min,0.5min,90s,0.01h"};
+  const Result plan = run("5 0 6 1 3 5\n13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n"
+                          "20 0 7 1 20 13\n",
+                          child);
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  const std::vector<std::string> fitted = lines_of(plan.out), told = lines_of(plan.err);
+  ASSERT_EQ(fitted.size(), 5u) << plan.out;
+  ASSERT_EQ(told.size(), 6u) << plan.err;
+  EXPECT_EQ(fitted[0], "5 0 6 1 3 5");
+  EXPECT_EQ(told[0],
+            "test 36: 5 0 6 1 3 5: kept, as no cell is reachable from the start: 0 paths, "
+            "under 1 ms");
+  // "about 1 min 30 s" as 90.
+  const auto seconds = [](const std::string& line) {
+    const std::size_t at = line.rfind("about ");
+    if (at == std::string::npos) return -1.0;
+    std::istringstream figure(line.substr(at + 6));
+    double sum = 0, v = 0;
+    for (std::string unit; figure >> v >> unit;)
+      sum += v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : 3600);
+    return sum;
+  };
+  const double budgets[] = {60, 30, 90, 36};
+  for (std::size_t t = 1; t < 5; ++t) {
+    const double budget = budgets[t - 1];
+    EXPECT_NE(told[t].find(" -> " + fitted[t] + ": "), std::string::npos) << told[t];
+    EXPECT_LE(seconds(told[t]), budget) << told[t];
+    EXPECT_GT(seconds(told[t]), budget / 4) << told[t];
+  }
+
+  // A time under the shortest walk, one for all five: each test is kept.
+  child.more = {"--fit", "0.0000001ms"};
+  const Result kept = run("13 19 6 2 13 19\n3 0 2 1 2 5\n500 0 1 -500 254 0\n"
+                          "5 5 1 1 3 5\n20 0 7 1 20 13\n",
+                          child);
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  const std::vector<std::string> given = lines_of(kept.out), why = lines_of(kept.err);
+  ASSERT_EQ(given.size(), 5u) << kept.out;
+  ASSERT_EQ(why.size(), 6u) << kept.err;
+  for (std::size_t t = 0; t < 5; ++t)
+    EXPECT_TRUE(why[t].starts_with("test " + std::to_string(first_test + static_cast<int>(t)) +
+                                   ": " + given[t] +
+                                   ": kept, as no target fits in 0.0000001ms (the shortest walk, "))
+        << why[t];
+  EXPECT_EQ(given[1], "3 0 2 1 2 5");
+}
+
 // A test past 10^15 paths makes the run's figure a bound; a typo with a
 // full standard output gives the status of the output lost.
 TEST_F(Gen, PlanNamesBoundsAndLostOutput) {
@@ -721,6 +775,27 @@ TEST_F(Gen, PlanNamesTestsItCouldNotTime) {
         "\nall five tests: under 1 ms, without tests 36, 37, 38, 39, 40, which could not be "
         "timed\n"))
         << r.out;
+  }
+  EXPECT_EQ(untimed, 1);
+
+  // With --fit, such tests are kept as given, on standard output too.
+  untimed = 0;
+  for (int call = 1; call <= 400 && untimed == 0; ++call) {
+    const std::string fault = "alloc-once=" + std::to_string(call);
+    Child child;
+    child.fault = fault.c_str();
+    child.more = {"--fit", "1s"};
+    const Result r = run(thirty, child);
+    if (r.err.find("not timed") == std::string::npos) continue;
+    ++untimed;
+    EXPECT_EQ(r.status, 0) << fault;
+    EXPECT_EQ(r.out, thirty + "\n");
+    const std::vector<std::string> told = lines_of(r.err);
+    ASSERT_EQ(told.size(), 6u) << r.err;
+    for (std::size_t t = 0; t < 5; ++t)
+      EXPECT_TRUE(told[t].starts_with("test " + std::to_string(first_test + static_cast<int>(t)) +
+                                      ": " + lines_of(thirty)[t] + ": kept: "))
+          << told[t];
   }
   EXPECT_EQ(untimed, 1);
 }
@@ -1123,6 +1198,12 @@ TEST_P(Reads, FollowTheStreamRules) {
     // is named (where standard error is open), and nothing is read.
     EXPECT_EQ(plan.status, 2);
     EXPECT_EQ(plan.err, k.closed & 4u ? "" : "gen-plan: standard output is closed\n");
+    // Its help as well, which is all that run writes.
+    Child help{k.closed};
+    help.more = {"--help"};
+    const Result told = run(k.input, help);
+    EXPECT_EQ(told.status, 2);
+    EXPECT_EQ(told.err, plan.err);
   } else {
     EXPECT_EQ(plan.status, k.status);
     EXPECT_EQ(plan.err, err);

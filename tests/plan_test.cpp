@@ -605,6 +605,10 @@ TEST(MeasureCosts, TakesEachWalksLeastTime) {
   const Costs stretched{1.2 * typical.per_path, 1.2 * typical.per_step, 1.2 * typical.per_row,
                         1.2 * typical.per_turn, 1.2 * typical.per_wheel};
   expect_costs(measure_costs(StandIn::clock), stretched);
+  // A clock too coarse for the walks, that reads the same before and after
+  // each, says nothing of them: no cost, rather than a division by none.
+  StandIn::reset(typical, {0, 0, 0, 0, 0});
+  expect_costs(measure_costs(StandIn::clock), Costs{});
 }
 
 // A walk whose rows cannot be had, as under a tight ulimit -v, leaves no
@@ -646,11 +650,13 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(paths_text(past), "more than 10^15 paths");
 
   EXPECT_EQ(time_text(0.0004, false), "under 1 ms");
+  EXPECT_EQ(time_text(0.001, false), "about 1 ms");
   EXPECT_EQ(time_text(0.00149, false), "about 1.5 ms");
   EXPECT_EQ(time_text(0.0123, false), "about 12 ms");
   EXPECT_EQ(time_text(0.9996, false), "about 1 s");
   EXPECT_EQ(time_text(1.54, false), "about 1.5 s");
   EXPECT_EQ(time_text(50.2, false), "about 50 s");
+  EXPECT_EQ(time_text(59.7, false), "about 1 min");
   EXPECT_EQ(time_text(80.4, false), "about 1 min 20 s");
   EXPECT_EQ(time_text(600, false), "about 10 min");
   EXPECT_EQ(time_text(3560, false), "about 1 h");
