@@ -622,6 +622,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "input.txt: gen-plan reads standard input (gen-plan < input.txt)")),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The time at the end of a line of gen-plan's, in seconds: "about 1 min 30
+// s" as 90, and 0 where it gives none ("under 1 ms", "not timed").
+double seconds_told(const std::string& line) {
+  const std::size_t at = line.rfind("about ");
+  if (at == std::string::npos) return 0;
+  std::istringstream figure(line.substr(at + 6));
+  double sum = 0, v = 0;
+  for (std::string unit; figure >> v >> unit;)
+    sum += v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : 3600);
+  return sum;
+}
+
 // What --fit writes on standard output, read by gen, gives the tests its
 // lines on standard error name as fitted: each input file holds one line
 // of it. The run's line adds up the tests' figures.
@@ -641,26 +653,17 @@ TEST_F(Gen, RunsTheFittedTests) {
   ASSERT_EQ(told.size(), 6u) << plan.err;
 
   // Each figure as written: "under 1 ms" counts as none.
-  const auto seconds = [](const std::string& line) {
-    const std::size_t at = line.rfind("about ");
-    if (at == std::string::npos) return 0.0;
-    std::istringstream figure(line.substr(at + 6));
-    double v = 0;
-    std::string unit;
-    figure >> v >> unit;
-    return v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : 60);
-  };
   double sum = 0;
   for (int t = 0; t < 5; ++t) {
     const std::string& line = told[static_cast<std::size_t>(t)];
     const std::size_t arrow = line.find(" -> "), colon = line.find(": ", arrow);
     ASSERT_NE(arrow, std::string::npos) << line;
     EXPECT_EQ(line.substr(arrow + 4, colon - arrow - 4), fitted[static_cast<std::size_t>(t)]);
-    sum += seconds(line);
+    sum += seconds_told(line);
   }
   // Figures of two significant figures each: the sum's within 10 %.
   EXPECT_GT(sum, 0.02);
-  EXPECT_NEAR(seconds(told[5]), sum, sum / 10) << plan.err;
+  EXPECT_NEAR(seconds_told(told[5]), sum, sum / 10) << plan.err;
 
   program = GEN_PATH;
   const Result r = run(plan.out);
@@ -694,22 +697,12 @@ TEST_F(Gen, FitsEachTestWithinItsTime) {
   EXPECT_EQ(told[0],
             "test 36: 5 0 6 1 3 5: kept, as no cell is reachable from the start: 0 paths, "
             "under 1 ms");
-  // "about 1 min 30 s" as 90.
-  const auto seconds = [](const std::string& line) {
-    const std::size_t at = line.rfind("about ");
-    if (at == std::string::npos) return -1.0;
-    std::istringstream figure(line.substr(at + 6));
-    double sum = 0, v = 0;
-    for (std::string unit; figure >> v >> unit;)
-      sum += v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : 3600);
-    return sum;
-  };
   const double budgets[] = {60, 30, 90, 36};
   for (std::size_t t = 1; t < 5; ++t) {
     const double budget = budgets[t - 1];
     EXPECT_NE(told[t].find(" -> " + fitted[t] + ": "), std::string::npos) << told[t];
-    EXPECT_LE(seconds(told[t]), budget) << told[t];
-    EXPECT_GT(seconds(told[t]), budget / 4) << told[t];
+    EXPECT_LE(seconds_told(told[t]), budget) << told[t];
+    EXPECT_GT(seconds_told(told[t]), budget / 4) << told[t];
   }
 
   // A time under the shortest walk, one for all five: each test is kept.
