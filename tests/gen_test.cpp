@@ -645,10 +645,7 @@ TEST_F(Gen, RunsTheFittedTests) {
                           "20 0 7 1 20 13\n",
                           child);
   ASSERT_EQ(plan.status, 0) << plan.err;
-  std::istringstream values(plan.out), lines(plan.err);
-  std::vector<std::string> fitted, told;
-  for (std::string line; std::getline(values, line);) fitted.push_back(line);
-  for (std::string line; std::getline(lines, line);) told.push_back(line);
+  const std::vector<std::string> fitted = lines_of(plan.out), told = lines_of(plan.err);
   ASSERT_EQ(fitted.size(), 5u) << plan.out;
   ASSERT_EQ(told.size(), 6u) << plan.err;
 
