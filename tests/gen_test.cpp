@@ -1860,7 +1860,11 @@ TEST_P(FileSizeLimits, CostOnlyTheTestsTheyCut) {
   const Result r = run(typed(k.tests), child);
   Files expected = model(k.tests);
   for (int t = first_test; t <= last_test; ++t) {
-    const std::string in = "." + std::to_string(t) + ".in";
+    // Built a piece at a time: GCC 12 at -O2 warns (-Wrestrict) on this
+    // concatenation, wrongly, depending on what it inlines around it.
+    std::string in = ".";
+    in += std::to_string(t);
+    in += ".in";
     if (expected[in].size() > k.bytes) expected.erase(pair_of(in));
   }
   for (auto& [name, text] : expected) text.resize(std::min<std::size_t>(text.size(), k.bytes));
