@@ -248,6 +248,29 @@ struct Feeder {
   int read_end = -1;
 };
 
+// A text's lines, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A run of gen-plan --fit: the tests it wrote on standard output, one a
+// line, and its lines on standard error.
+struct FitRun {
+  Result result;
+  std::vector<std::string> tests, told;
+};
+
+// Whether the run ended well and wrote a line for each test, and the run's.
+testing::AssertionResult wrote_every_line(const FitRun& f) {
+  if (f.result.status == 0 && f.tests.size() == 5 && f.told.size() == 6)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "status " << f.result.status << ", standard output:\n"
+                                     << f.result.out << "standard error:\n" << f.result.err;
+}
+
 class Gen : public testing::Test {
  protected:
   void SetUp() override {
@@ -387,6 +410,17 @@ class Gen : public testing::Test {
     return run_from(root / "stdin", child);
   }
 
+  // gen-plan --fit `times` on input.
+  FitRun run_fit(const char* times, const std::string& input) {
+    program = GEN_PLAN_PATH;
+    Child child;
+    child.more = {"--fit", times};
+    FitRun f{run(input, child), {}, {}};
+    f.tests = lines_of(f.result.out);
+    f.told = lines_of(f.result.err);
+    return f;
+  }
+
   // Empties the work directory, for a case that runs gen more than once.
   void clear_work() const {
     for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
@@ -501,13 +535,6 @@ struct Option {
 
 const std::string usage =
     "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Whether `text` has the shape: six lines of a plan (or of --fit's figures,
 // each test as given and as fitted), five tests as gen reads them, or the
@@ -638,16 +665,12 @@ double seconds_told(const std::string& line) {
 // lines on standard error name as fitted: each input file holds one line
 // of it. The run's line adds up the tests' figures.
 TEST_F(Gen, RunsTheFittedTests) {
-  program = GEN_PLAN_PATH;
-  Child child;
-  child.more = {"--fit", "20ms,5ms,10ms,1ms,30ms"};
-  const Result plan = run("13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n5 5 1 1 3 5\n"
-                          "20 0 7 1 20 13\n",
-                          child);
-  ASSERT_EQ(plan.status, 0) << plan.err;
-  const std::vector<std::string> fitted = lines_of(plan.out), told = lines_of(plan.err);
-  ASSERT_EQ(fitted.size(), 5u) << plan.out;
-  ASSERT_EQ(told.size(), 6u) << plan.err;
+  const FitRun plan = run_fit("20ms,5ms,10ms,1ms,30ms",
+                              "13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n5 5 1 1 3 5\n"
+                              "20 0 7 1 20 13\n");
+  ASSERT_TRUE(wrote_every_line(plan));
+  const std::vector<std::string>& fitted = plan.tests;
+  const std::vector<std::string>& told = plan.told;
 
   // Each figure as written: "under 1 ms" counts as none.
   double sum = 0;
@@ -660,10 +683,10 @@ TEST_F(Gen, RunsTheFittedTests) {
   }
   // Figures of two significant figures each: the sum's within 10 %.
   EXPECT_GT(sum, 0.02);
-  EXPECT_NEAR(seconds_told(told[5]), sum, sum / 10) << plan.err;
+  EXPECT_NEAR(seconds_told(told[5]), sum, sum / 10) << plan.result.err;
 
   program = GEN_PATH;
-  const Result r = run(plan.out);
+  const Result r = run(plan.result.out);
   EXPECT_EQ(r.status, 0) << r.err;
   const Files made = files();
   for (int t = first_test; t <= last_test; ++t) {
@@ -680,16 +703,12 @@ TEST_F(Gen, RunsTheFittedTests) {
 // grid, or a time under the shortest walk, keeps its test, and its line
 // says why.
 TEST_F(Gen, FitsEachTestWithinItsTime) {
-  program = GEN_PLAN_PATH;
-  Child child;
-  child.more = {"--fit", "5s,1min,0.5min,90s,0.01h"};
-  const Result plan = run("5 0 6 1 3 5\n13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n"
-                          "20 0 7 1 20 13\n",
-                          child);
-  ASSERT_EQ(plan.status, 0) << plan.err;
-  const std::vector<std::string> fitted = lines_of(plan.out), told = lines_of(plan.err);
-  ASSERT_EQ(fitted.size(), 5u) << plan.out;
-  ASSERT_EQ(told.size(), 6u) << plan.err;
+  const FitRun plan = run_fit("5s,1min,0.5min,90s,0.01h",
+                              "5 0 6 1 3 5\n13 19 6 2 13 19\n3 0 2 1 0 0\n500 0 1 -500 254 0\n"
+                              "20 0 7 1 20 13\n");
+  ASSERT_TRUE(wrote_every_line(plan));
+  const std::vector<std::string>& fitted = plan.tests;
+  const std::vector<std::string>& told = plan.told;
   EXPECT_EQ(fitted[0], "5 0 6 1 3 5");
   EXPECT_EQ(told[0],
             "test 36: 5 0 6 1 3 5: kept, as no cell is reachable from the start: 0 paths, "
@@ -703,14 +722,12 @@ TEST_F(Gen, FitsEachTestWithinItsTime) {
   }
 
   // A time under the shortest walk, one for all five: each test is kept.
-  child.more = {"--fit", "0.0000001ms"};
-  const Result kept = run("13 19 6 2 13 19\n3 0 2 1 2 5\n500 0 1 -500 254 0\n"
-                          "5 5 1 1 3 5\n20 0 7 1 20 13\n",
-                          child);
-  ASSERT_EQ(kept.status, 0) << kept.err;
-  const std::vector<std::string> given = lines_of(kept.out), why = lines_of(kept.err);
-  ASSERT_EQ(given.size(), 5u) << kept.out;
-  ASSERT_EQ(why.size(), 6u) << kept.err;
+  const FitRun kept = run_fit("0.0000001ms",
+                              "13 19 6 2 13 19\n3 0 2 1 2 5\n500 0 1 -500 254 0\n"
+                              "5 5 1 1 3 5\n20 0 7 1 20 13\n");
+  ASSERT_TRUE(wrote_every_line(kept));
+  const std::vector<std::string>& given = kept.tests;
+  const std::vector<std::string>& why = kept.told;
   for (std::size_t t = 0; t < 5; ++t)
     EXPECT_TRUE(why[t].starts_with("test " + std::to_string(first_test + static_cast<int>(t)) +
                                    ": " + given[t] +
