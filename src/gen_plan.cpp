@@ -150,17 +150,15 @@ int main(int argc, char** argv) {
   if (!start_program("gen-plan", 1, argv)) return 2;
   const std::optional<Options> given = options(argc, argv);
   if (!given) return 2;
-  if (given->help) {
-    say(std::string(usage) + help);
-    if (started_without_output() && !output_failed)
-      std::fputs("gen-plan: standard output is closed\n", stderr);
-    return output_failed || started_without_output() ? 2 : 0;
-  }
-  // Standard output is gen-plan's product: where it goes nowhere, nothing
-  // is read or timed.
+  // Standard output is gen-plan's product, the usage too: where it goes
+  // nowhere, nothing is read or timed.
   if (started_without_output()) {
     std::fputs("gen-plan: standard output is closed\n", stderr);
     return 2;
+  }
+  if (given->help) {
+    say(std::string(usage) + help);
+    return output_failed ? 2 : 0;
   }
   fitting = !given->budgets.empty();
   try {
