@@ -33,6 +33,17 @@ namespace {
 
 constexpr std::int64_t last_row = std::numeric_limits<std::int32_t>::max();
 
+// Halves the span between a value where `holds` does and one where it does
+// not, which lie on either side of the last value where it does: that one.
+template <typename Holds>
+std::int64_t last_between(std::int64_t good, std::int64_t bad, Holds& holds) {
+  while (bad - good > 1) {
+    const std::int64_t mid = good + (bad - good) / 2;
+    (holds(mid) ? good : bad) = mid;
+  }
+  return good;
+}
+
 // The last v in [lo, hi] where `holds` does, given that it holds at lo and
 // holds on a run of values from lo: galloping out from lo, then halving. The
 // probes stay within twice the answer's distance from lo.
@@ -48,11 +59,7 @@ std::int64_t last_from(std::int64_t lo, std::int64_t hi, Holds holds) {
     good = probe;
     step *= 2;
   }
-  while (bad - good > 1) {
-    const std::int64_t mid = good + (bad - good) / 2;
-    (holds(mid) ? good : bad) = mid;
-  }
-  return good;
+  return last_between(good, bad, holds);
 }
 
 // The same, galloping in from hi, where the answer is likely near it.
@@ -69,11 +76,7 @@ std::int64_t last_near(std::int64_t lo, std::int64_t hi, Holds holds) {
     bad = probe;
     step = step == 0 ? 1 : 2 * step;
   }
-  while (bad - good > 1) {
-    const std::int64_t mid = good + (bad - good) / 2;
-    (holds(mid) ? good : bad) = mid;
-  }
-  return good;
+  return last_between(good, bad, holds);
 }
 
 std::uint64_t apart(long long u, long long v) {
@@ -249,7 +252,5 @@ Fitted fit(std::int32_t x, std::int32_t y, double budget, const Costs& costs, Fi
   d = out.d;
   out.work = count_work(x, y);
   out.time = forecast(out.work, costs);
-  c = given_c;
-  d = given_d;
-  return out;
+  return done();
 }
