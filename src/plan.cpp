@@ -593,18 +593,14 @@ Costs measure_costs(Clock clock) {
   std::vector<Figures> x;
   std::vector<double> t;
   for (std::size_t p = 0; p < std::size(probes); ++p) {
-    if (times[p].empty()) continue;
+    // A clock too coarse for a walk says nothing of it.
+    const double least = *std::min_element(times[p].begin(), times[p].end());
+    if (least <= 0) continue;
     n = probes[p].n;
     c = probes[p].c;
     d = probes[p].d;
     x.push_back(figures(
         count_work(static_cast<std::int32_t>(probes[p].a), static_cast<std::int32_t>(probes[p].b))));
-    // A clock too coarse for a walk says nothing of it.
-    const double least = *std::min_element(times[p].begin(), times[p].end());
-    if (least <= 0) {
-      x.pop_back();
-      continue;
-    }
     t.push_back(least);
   }
   return costs_of(fit(x, t));
