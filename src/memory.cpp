@@ -338,24 +338,18 @@ std::uint64_t address_room() {
   // statm: the whole size, then resident, shared, text, library, data and
   // stack, and dirty pages. Where it cannot be read, the limit alone.
   std::uint64_t size = 0, data_size = 0;
-  if (const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC); fd >= 0) {
-    char text[256];
-    const ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got > 0) {
-      text[got] = '\0';
-      unsigned long long field[7] = {};
-      if (std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2],
-                      &field[3], &field[4], &field[5]) == 6) {
-        const long page = sysconf(_SC_PAGE_SIZE);
-        const auto bytes = [&](unsigned long long pages) {
-          return std::min<std::uint64_t>(pages, unknown / 65536) *
-                 static_cast<std::uint64_t>(page > 0 ? page : 4096);
-        };
-        size = bytes(field[0]);
-        data_size = bytes(field[5]);
-      }
-    }
+  char text[256];
+  unsigned long long field[6] = {};
+  if (read_text("/proc/self/statm", text, sizeof text) &&
+      std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2],
+                  &field[3], &field[4], &field[5]) == 6) {
+    const long page = sysconf(_SC_PAGE_SIZE);
+    const auto bytes = [&](unsigned long long pages) {
+      return std::min<std::uint64_t>(pages, unknown / 65536) *
+             static_cast<std::uint64_t>(page > 0 ? page : 4096);
+    };
+    size = bytes(field[0]);
+    data_size = bytes(field[5]);
   }
   const auto left = [](rlim_t limit, std::uint64_t used) {
     const auto cap = static_cast<std::uint64_t>(limit);
