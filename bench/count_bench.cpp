@@ -1,4 +1,4 @@
-// Time of the path counter f beside the literal one-call-per-cell recursion
+// Time of the path counter beside the literal one-call-per-cell recursion
 // of tests/reference.h, on the grids of the speed table in docs/internals.md.
 // Run through bench/run.sh; a measurement, not a test.
 #include <benchmark/benchmark.h>
@@ -19,15 +19,16 @@ struct Grid {
   std::uint64_t paths;
 };
 
-using Counter = std::int32_t (*)(std::int32_t, std::int32_t);
+using Counter = std::int32_t (*)(const TestValues&);
+
+// The count as gen walks it, with no ceiling on its rows.
+std::int32_t walked(const TestValues& test) { return walk_paths(test, no_ceiling); }
 
 void count(benchmark::State& state, Grid grid, Counter counter) {
-  n = grid.n;
-  c = grid.c;
-  d = grid.d;
+  const TestValues test{grid.n, 0, grid.a, grid.b, grid.c, grid.d};
   std::int32_t answer = 0;
   for (auto _ : state) {
-    answer = counter(static_cast<std::int32_t>(grid.a), static_cast<std::int32_t>(grid.b));
+    answer = counter(test);
     benchmark::DoNotOptimize(answer);
   }
   if (static_cast<std::uint32_t>(answer) != static_cast<std::uint32_t>(grid.paths))
@@ -58,7 +59,7 @@ constexpr Grid position_zero{6, 0, 0, 1, 2147483647, 0};
 constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647, 0};
 
 #define SIDE_BY_SIDE(grid)                                                       \
-  BENCHMARK_CAPTURE(count, fast_##grid, grid, f)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(count, fast_##grid, grid, walked)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(count, literal_##grid, grid, reference)                      \
       ->Unit(benchmark::kMillisecond)                                            \
       ->Iterations(1)
@@ -67,7 +68,7 @@ constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647, 0};
 // would take half an hour on wide_deep and hours on seven_wide_deep, and on
 // two long rows it would need a stack frame per cell.
 #define FAST_ONLY(grid) \
-  BENCHMARK_CAPTURE(count, fast_##grid, grid, f)->Unit(benchmark::kMillisecond)
+  BENCHMARK_CAPTURE(count, fast_##grid, grid, walked)->Unit(benchmark::kMillisecond)
 
 SIDE_BY_SIDE(wide);
 SIDE_BY_SIDE(middle);

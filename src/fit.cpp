@@ -27,6 +27,7 @@
 #include <limits>
 #include <map>
 
+#include "band_count.h"
 #include "paths.h"
 
 namespace {
@@ -86,26 +87,28 @@ std::uint64_t apart(long long u, long long v) {
 
 class Search {
  public:
-  Search(std::int32_t x, std::int32_t y, double budget, const Costs& costs, long long c0,
-         long long d0)
-      : x_(x), y_(y), budget_(budget), costs_(costs), c0_(c0), d0_(d0) {}
+  Search(const TestValues& test, double budget, const Costs& costs)
+      : test_(test), x_(test.x()), y_(test.y()), budget_(budget), costs_(costs), c0_(test.c),
+        d0_(test.d) {}
+
+  // The test with its target at (p, t).
+  TestValues to(std::int64_t p, std::int64_t t) const {
+    TestValues moved = test_;
+    moved.c = p;
+    moved.d = t;
+    return moved;
+  }
 
   Forecast at(std::int64_t p, std::int64_t t) {
     ++counts_;
-    c = p;
-    d = t;
-    return forecast(count_work(x_, y_), costs_);
+    return forecast(count_work(to(p, t)), costs_);
   }
   bool within(const Forecast& f) const { return !f.at_least && f.seconds <= budget_; }
   bool fits_at(std::int64_t p, std::int64_t t) { return within(at(p, t)); }
 
   // Whether any cell of row t is reachable: its last one is, if any is.
-  bool reachable(std::int64_t t) const {
-    c = end(t);
-    d = t;
-    return walk_rows(x_, y_) > 0;
-  }
-  std::int64_t end(std::int64_t t) const { return row_end(static_cast<std::int32_t>(t)); }
+  bool reachable(std::int64_t t) const { return walk_rows(to(end(t), t)) > 0; }
+  std::int64_t end(std::int64_t t) const { return row_end(test_.n, static_cast<std::int32_t>(t)); }
   // The first reachable cell of a reachable row t.
   std::int64_t first(std::int64_t t) const {
     return leftmost(x_, y_, static_cast<std::int32_t>(t));
@@ -191,6 +194,7 @@ class Search {
   std::int64_t c_ = 0, d_ = 0;
 
  private:
+  const TestValues test_;
   std::int32_t x_;
   std::int64_t y_;
   double budget_;
@@ -200,26 +204,22 @@ class Search {
 
 }  // namespace
 
-Fitted fit(std::int32_t x, std::int32_t y, double budget, const Costs& costs, FitReach reach) {
-  const long long given_c = c, given_d = d;
+Fitted fit_target(const TestValues& test, double budget, const Costs& costs, std::uint64_t room,
+                  FitReach reach) {
+  const std::int32_t x = test.x(), y = test.y();
   Fitted out;
-  Search s(x, y, budget, costs, given_c, given_d);
-  const auto done = [&] {
-    c = given_c;
-    d = given_d;
-    return out;
-  };
-  if (!s.reachable(y) || x < s.first(y)) return done();
+  Search s(test, budget, costs);
+  if (!s.reachable(y) || x < s.first(y)) return out;
   out.reachable = true;
   out.shortest = s.at(x, y);
-  if (!s.within(out.shortest)) return done();
+  if (!s.within(out.shortest)) return out;
 
   // Rows with a reachable cell run from the start's on, until paths die out;
   // of those, the walk must fit in memory as gen lays it out.
   const std::int64_t reached =
       last_from(y, last_row, [&](std::int64_t t) { return s.reachable(t); });
   const std::int64_t kept =
-      last_from(y, reached, [&](std::int64_t t) { return fits(t - y + 1); });
+      last_from(y, reached, [&](std::int64_t t) { return fits(t - y + 1, room); });
   // The leftmost cell's paths never fall from a row to the next, nor does
   // its walk's length: the rows whose cheapest target fits run from the start.
   const std::int64_t last =
@@ -248,9 +248,7 @@ Fitted fit(std::int32_t x, std::int32_t y, double budget, const Costs& costs, Fi
   out.found = s.found_;
   out.c = s.c_;
   out.d = s.d_;
-  c = out.c;
-  d = out.d;
-  out.work = count_work(x, y);
+  out.work = count_work(s.to(out.c, out.d));
   out.time = forecast(out.work, costs);
-  return done();
+  return out;
 }

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "plan.h"
+#include "band_count.h"
+#include "timing.h"
 
 // How far the search looks (see fit.cpp): the rows nearest the last row
 // whose cheapest target fits, each searched in full; at most so many
@@ -32,10 +33,10 @@ struct Fitted {
   Forecast shortest{0, false};  // the start as its own target: one path, one row
 };
 
-// The target (c, d) reachable from (x, y) on the current grid (n) whose
+// The target (c, d) reachable from the test's start on its grid whose
 // forecast at `costs` is the longest within `budget` seconds and whose walk
-// fits in room, as gen would lay it out; of equal forecasts, the one nearest
-// the current target: the least distance between rows, then between
-// positions, then the earlier row, then the position further left. Leaves c
-// and d as they were.
-Fitted fit(std::int32_t x, std::int32_t y, double budget, const Costs& costs, FitReach reach = {});
+// fits in `room` bytes, as gen would lay it out; of equal forecasts, the one
+// nearest the test's target: the least distance between rows, then between
+// positions, then the earlier row, then the position further left.
+Fitted fit_target(const TestValues& test, double budget, const Costs& costs, std::uint64_t room,
+                  FitReach reach = {});

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "band_count.h"
 #include "fit.h"
 #include "memory.h"
 #include "paths.h"
-#include "plan.h"
 #include "reading.h"
-#include "report.h"
+#include "start.h"
 #include "test_numbers.h"
+#include "timing.h"
+#include "wording.h"
 
 namespace {
 
@@ -133,14 +135,91 @@ void say(const std::string& line) {
   }
 }
 
-// Lines about the tests: on standard output in a plan, on standard error
-// where standard output holds the fitted tests.
-bool fitting = false;
-void tell(const std::string& line) {
-  if (fitting)
-    std::fputs(line.c_str(), stderr);
-  else
-    say(line);
+// The costs of f's work here; none where not even a probe walk could be
+// laid out.
+std::optional<Costs> costs_here() {
+  try {
+    return measure_costs();
+  } catch (const NotEnoughMemory&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return std::nullopt;
+}
+
+// Test t moved to the target whose walk takes longest within its time, and
+// what its line says of that, after the given values.
+TestValues fitted(const TestValues& given, int t, const Options& o, const std::optional<Costs>& costs,
+            std::string& line) {
+  if (!costs) {
+    line += ": kept";
+    return given;
+  }
+  const std::size_t i = static_cast<std::size_t>(t - first_test);
+  // Walks that would not fit in memory are no candidates.
+  const Fitted fit = fit_target(given, o.budgets[i], *costs, memory_ceiling());
+  TestValues test = given;
+  if (fit.found) {
+    test.c = fit.c;
+    test.d = fit.d;
+    line += " -> " + spaced({test.n, test.m, test.a, test.b, test.c, test.d});
+  } else if (!fit.reachable) {
+    line += ": kept, as no cell is reachable from the start";
+  } else {
+    line += ": kept, as no target fits in " + o.times[i] + " (the shortest walk, " +
+            time_text(fit.shortest.seconds, fit.shortest.at_least) + ")";
+  }
+  return test;
+}
+
+// The test's paths and gen's time for them, as its line ends, and the
+// test's part of the run's total.
+std::string figures(const TestValues& test, int t, const std::optional<Costs>& costs, RunTotal& total) {
+  std::string text = paths_text(count_paths(test)) + ", ";
+  const std::int64_t rows = walk_rows(test);
+  // As gen asks it, for each walk large enough to be refused on it.
+  const std::uint64_t ceiling = needs_room(rows) ? memory_ceiling() : no_ceiling;
+  if (rows > 0 && !fits(rows, ceiling)) {
+    total.refused(t);
+    return text + "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
+           " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) +
+           " needed, " + bytes_text(ceiling) + " available)";
+  }
+  if (!costs) {
+    total.untimed(t);
+    return text + "not timed: not enough memory to time a walk here";
+  }
+  const Forecast time = forecast(count_work(test), *costs);
+  total.add(time);
+  return text + time_text(time.seconds, time.at_least);
+}
+
+// Each test read, fitted where asked, and its line; then the run's line.
+void plan(const Options& o) {
+  const bool fitting = !o.budgets.empty();
+  // Lines about the tests: on standard output in a plan, on standard error
+  // where standard output holds the fitted tests.
+  const auto tell = [&](const std::string& line) {
+    if (fitting)
+      std::fputs(line.c_str(), stderr);
+    else
+      say(line);
+  };
+  RunTotal total;
+  const std::optional<Costs> costs = costs_here();
+  for (int t = first_test; t <= last_test; ++t) {
+    read_test(t);
+    const TestValues given = current_test();
+    std::string line = "test " + std::to_string(t) + ": " +
+                       spaced({given.n, given.m, given.a, given.b, given.c, given.d});
+    TestValues test = given;
+    if (fitting) {
+      test = fitted(given, t, o, costs, line);
+      say(spaced({test.n, test.m, test.a, test.b, test.c, test.d}) + "\n");
+    }
+    line += ": " + figures(test, t, costs, total);
+    tell(line + "\n");
+  }
+  tell(total.line() + "\n");
 }
 
 }  // namespace
@@ -160,63 +239,8 @@ int main(int argc, char** argv) {
     say(std::string(usage) + help);
     return output_failed ? 2 : 0;
   }
-  fitting = !given->budgets.empty();
   try {
-    RunTotal total;
-    std::optional<Costs> costs;
-    try {
-      costs = measure_costs();
-    } catch (const NotEnoughMemory&) {
-    } catch (const std::bad_alloc&) {
-    }
-    for (int t = first_test; t <= last_test; ++t) {
-      read_test(t);
-      const long long was_c = c, was_d = d;
-      std::string line = "test " + std::to_string(t) + ": " + spaced({n, m, a, b, c, d});
-      // The start is counted from the low 32 bits of a and b, as gen counts it.
-      const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
-      if (fitting && costs) {
-        const std::size_t i = static_cast<std::size_t>(t - first_test);
-        // Walks that would not fit in memory are no candidates.
-        room = memory_ceiling();
-        const Fitted fitted = fit(x, y, given->budgets[i], *costs);
-        if (fitted.found) {
-          c = fitted.c;
-          d = fitted.d;
-          line += " -> " + spaced({n, m, a, b, c, d});
-        } else if (!fitted.reachable) {
-          line += ": kept, as no cell is reachable from the start";
-        } else {
-          line += ": kept, as no target fits in " + given->times[i] + " (the shortest walk, " +
-                  time_text(fitted.shortest.seconds, fitted.shortest.at_least) + ")";
-        }
-      } else if (fitting) {
-        line += ": kept";
-      }
-      if (fitting) say(spaced({n, m, a, b, c, d}) + "\n");
-      const std::uint64_t paths = count_paths(x, y);
-      line += ": " + paths_text(paths) + ", ";
-      const std::int64_t rows = walk_rows(x, y);
-      // As gen asks it, for each walk large enough to be refused on it.
-      if (needs_room(rows)) room = memory_ceiling();
-      if (rows > 0 && !fits(rows)) {
-        line += "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
-                " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) +
-                " needed, " + bytes_text(room) + " available)";
-        total.refused(t);
-      } else if (!costs) {
-        line += "not timed: not enough memory to time a walk here";
-        total.untimed(t);
-      } else {
-        const Forecast time = forecast(count_work(x, y), *costs);
-        line += time_text(time.seconds, time.at_least);
-        total.add(time);
-      }
-      c = was_c;
-      d = was_d;
-      tell(line + "\n");
-    }
-    tell(total.line() + "\n");
+    plan(*given);
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }

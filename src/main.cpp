@@ -11,9 +11,54 @@
 #include "memory.h"
 #include "paths.h"
 #include "reading.h"
+#include "start.h"
 #include "test_numbers.h"
 
 static char in[100], out[100];
+
+// Forms test t's two names in `in` and `out`.
+static void name_files(int t) {
+  std::snprintf(in, sizeof in, ".%d.in", t);
+  std::snprintf(out, sizeof out, ".%d.out", t);
+}
+
+// Test t: its input file, then its answer. Each pair of files stays one
+// run's whole, whatever fails or ends the run: an input file is written only
+// once its test's earlier answer is gone, and an answer only beside its own
+// input file, in full. False where the walk did not fit in memory.
+static bool run_test(int t) {
+  name_files(t);
+  const bool answer_free = empty_earlier(out);
+  // The input file exists, empty, while its values are awaited.
+  std::FILE* file = answer_free ? create(in) : nullptr;
+  read_test(t);
+  // Both lines are made before the first is written, so that memory running
+  // out leaves no input file half written.
+  const std::string first = spaced({n, m}) + '\n', second = spaced({a, b, c, d}) + '\n';
+  const bool written = put(file, in, first) && put(file, in, second);
+  if (!close_file(file, in) || !written) return true;
+
+  // The start is counted from the low 32 bits of a and b.
+  const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
+  // The memory ceiling is read for each walk large enough to be refused on
+  // it, as a limit may change between tests, and while none of gen's files
+  // is open: a process short of descriptors would otherwise find none to
+  // read it with, and take that as no limit.
+  if (needs_room(walk_rows(current_test()))) room = memory_ceiling();
+  file = create(out);
+  if (file == nullptr) return true;
+  bool counted = true;
+  try {
+    put(file, out, std::to_string(f(x, y)));
+  } catch (const NotEnoughMemory& e) {
+    // The answer file stays empty; the other tests go on.
+    std::fprintf(stderr, "gen: test %d: not enough memory to walk %lld rows\n", t,
+                 static_cast<long long>(e.rows));
+    counted = false;
+  }
+  close_file(file, out);
+  return counted;
+}
 
 int main(int argc, char** argv) {
   // A message to a pipe whose reader has gone is lost like one to a closed
@@ -32,46 +77,12 @@ int main(int argc, char** argv) {
   try {
     // Names that are one file already are known before the first is written.
     for (int t = first_test; t <= last_test; ++t) {
-      std::snprintf(in, sizeof in, ".%d.in", t);
-      std::snprintf(out, sizeof out, ".%d.out", t);
+      name_files(t);
       note_name(in);
       note_name(out);
     }
-    for (int t = first_test; t <= last_test; ++t) {
-      std::snprintf(in, sizeof in, ".%d.in", t);
-      std::snprintf(out, sizeof out, ".%d.out", t);
-      // Each pair of files stays one run's whole, whatever fails or ends the
-      // run: an input file is written only once its test's earlier answer
-      // is gone, and an answer only beside its own input file, in full.
-      const bool answer_free = empty_earlier(out);
-      // The input file exists, empty, while its values are awaited.
-      std::FILE* file = answer_free ? create(in) : nullptr;
-      read_test(t);
-      // Both lines are made before the first is written, so that memory
-      // running out leaves no input file half written.
-      const std::string first = spaced({n, m}) + '\n', second = spaced({a, b, c, d}) + '\n';
-      const bool written = put(file, in, first) && put(file, in, second);
-      if (!close_file(file, in) || !written) continue;
-
-      // The start is counted from the low 32 bits of a and b.
-      const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
-      // The memory ceiling is read for each walk large enough to be refused
-      // on it, as a limit may change between tests, and while none of gen's
-      // files is open: a process short of descriptors would otherwise find
-      // none to read it with, and take that as no limit.
-      if (needs_room(walk_rows(x, y))) room = memory_ceiling();
-      file = create(out);
-      if (file == nullptr) continue;
-      try {
-        put(file, out, std::to_string(f(x, y)));
-      } catch (const NotEnoughMemory& e) {
-        // The answer file stays empty; the other tests go on.
-        std::fprintf(stderr, "gen: test %d: not enough memory to walk %lld rows\n", t,
-                     static_cast<long long>(e.rows));
-        count_failed = true;
-      }
-      close_file(file, out);
-    }
+    for (int t = first_test; t <= last_test; ++t)
+      if (!run_test(t)) count_failed = true;
   } catch (const std::bad_alloc&) {
     // gen throws nothing else that reaches here.
     out_of_memory();

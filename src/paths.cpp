@@ -11,7 +11,7 @@
 #include <vector>
 
 long long n, m, a, b, c, d;
-std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+std::uint64_t room = no_ceiling;
 
 namespace {
 
@@ -42,7 +42,7 @@ std::uint64_t first_move_below(std::uint64_t move, std::int32_t s, std::int32_t 
 // cells run from 1 to a bound, as each reaches the target by walking right
 // first. The last move is 2 (bound below + s), or 2 bound + 1 (the last cell's
 // down-right move) where the row ends first.
-struct Row {
+struct LiveRow {
   std::int32_t shift;
   std::uint32_t last;
 };
@@ -52,29 +52,30 @@ struct Row {
 // side of row 0, and the leftmost only grows below row 0 (by one every two
 // rows) and only shrinks from row 0 on, so one row on each side decides: the
 // last at or below row 0, and the first past the start and past row 0.
-bool enters_all(std::int64_t x, std::int32_t y, std::int32_t last) {
+bool enters_all(long long n, std::int64_t x, std::int32_t y, std::int32_t last) {
   const auto inside = [&](std::int64_t t) {
     if (t <= y || t > last) return true;
     const auto row = static_cast<std::int32_t>(t);
-    return leftmost(x, y, row) <= row_end(row);
+    return leftmost(x, y, row) <= row_end(n, row);
   };
   return inside(std::min(last, 0)) && inside(std::int64_t{std::max(y, 0)} + 1);
 }
 
-// A Row, and one move of the stack above the odometer.
-static_assert(bytes_per_row == sizeof(Row) + sizeof(std::uint64_t));
+// A LiveRow, and one move of the stack above the odometer.
+static_assert(bytes_per_row == sizeof(LiveRow) + sizeof(std::uint64_t));
 
-// Rows y to d, both included.
-std::int64_t rows_to_target(std::int32_t y) {
-  return std::int64_t{static_cast<std::int32_t>(d)} - y + 1;
+// Rows from the start's to d, both included.
+std::int64_t rows_to_target(const TestValues& t) {
+  return std::int64_t{static_cast<std::int32_t>(t.d)} - t.y() + 1;
 }
 
-// Whether some path joins (x, y) and the target, in constant time.
-bool joined(std::int32_t x, std::int32_t y) {
+// Whether some path joins the start and the target, in constant time.
+bool joined(const TestValues& t) {
+  const std::int32_t x = t.x(), y = t.y();
   // Rows past 2^31 - 1 wrap below zero instead: no row is a target beyond it.
-  if (y > d || d > top || x < 1 || x > row_end(y)) return false;
-  const auto last = static_cast<std::int32_t>(d);
-  return c <= row_end(last) && enters_all(x, y, last) && c >= leftmost(x, y, last);
+  if (y > t.d || t.d > top || x < 1 || x > row_end(t.n, y)) return false;
+  const auto last = static_cast<std::int32_t>(t.d);
+  return t.c <= row_end(t.n, last) && enters_all(t.n, x, y, last) && t.c >= leftmost(x, y, last);
 }
 
 // The rows from the start (x, y) to the target, or none when no path joins
@@ -88,18 +89,18 @@ bool joined(std::int32_t x, std::int32_t y) {
 // the bound moves by the row shift, held back by the row's end. With c at or
 // right of the target row's leftmost position, no bound falls left of its
 // row's leftmost: both move by the row shift.
-std::vector<Row> live_rows(std::int32_t x, std::int32_t y) {
-  const std::int64_t count = walk_rows(x, y);
+std::vector<LiveRow> live_rows(const TestValues& t, std::uint64_t room) {
+  const std::int64_t count = walk_rows(t);
   if (count == 0) return {};
-  if (!fits(count)) throw NotEnoughMemory(count);
-  std::vector<Row> rows(static_cast<std::size_t>(count));
-  std::int64_t bound = c;
-  auto row = static_cast<std::int32_t>(d);
+  if (!fits(count, room)) throw NotEnoughMemory(count);
+  std::vector<LiveRow> rows(static_cast<std::size_t>(count));
+  std::int64_t bound = t.c;
+  auto row = static_cast<std::int32_t>(t.d);
   rows.back().shift = row_shift(row);
   for (auto it = rows.rbegin() + 1; it != rows.rend(); ++it) {
     const std::int64_t below = bound;
     it->shift = row_shift(--row);
-    bound = std::min(below + it->shift, row_end(row));
+    bound = std::min(below + it->shift, row_end(t.n, row));
     it->last = static_cast<std::uint32_t>(std::min(2 * bound + 1, 2 * (below + it->shift)));
   }
   return rows;
@@ -146,7 +147,7 @@ static_assert(nested == 4, "Odometer walks exactly four rows, row[0] to row[3]")
 // move per row, and what the loop needs of them is worked out once.
 class Odometer {
  public:
-  explicit Odometer(const Row* row)
+  explicit Odometer(const LiveRow* row)
       : s0(row[0].shift),
         s1(row[1].shift),
         s2(row[2].shift),
@@ -154,7 +155,7 @@ class Odometer {
         last1(row[1].last),
         last2(row[2].last),
         end(std::uint64_t{row[3].last} + 1),
-        room(end - lowest_move(row[3].shift)) {}
+        landing(end - lowest_move(row[3].shift)) {}
 
   // Counts the paths from the moves of row[0] from `first` on. A move of
   // row[2] lands on a cell of row[3]; the walk from there through row[3]
@@ -170,7 +171,7 @@ class Odometer {
     for (;;) {
       // The walk's moves that end a path, counted from its last move back,
       // a lane's worth at a time; on long rows there can be more than 2^31.
-      std::uint64_t left = std::min(end - moves_below(move2, s2), room);
+      std::uint64_t left = std::min(end - moves_below(move2, s2), landing);
       for (;; left -= lanes) {
         count(counted, static_cast<std::int32_t>(std::min(left, lanes)));
         if (left <= lanes) break;
@@ -197,21 +198,21 @@ class Odometer {
   std::uint64_t last0, last1, last2;
   // One past row[3]'s last move, and how many of its moves land at 1 or
   // right of it.
-  std::uint64_t end, room;
+  std::uint64_t end, landing;
   Lanes paths_{};
 };
 
-std::int32_t walk(std::int32_t x, std::int32_t y) {
-  std::vector<Row> rows = live_rows(x, y);
+std::int32_t walk(const TestValues& t, std::uint64_t room) {
+  std::vector<LiveRow> rows = live_rows(t, room);
   if (rows.empty()) return 0;
   // In the target row the walk right is the only path.
   if (rows.size() == 1) return 1;
   // Nearer the target than `nested` rows, rows with one move each go on
   // top: move 2x of a row with shift 0 lands on x again.
-  const auto start = static_cast<std::uint64_t>(x);
+  const auto start = static_cast<std::uint64_t>(t.x());
   if (rows.size() <= nested)
     rows.insert(rows.begin(), nested + 1 - rows.size(),
-                Row{0, static_cast<std::uint32_t>(2 * start)});
+                LiveRow{0, static_cast<std::uint32_t>(2 * start)});
   const std::size_t target = rows.size() - 1;
   const std::uint64_t first = first_move(start, rows[0].shift);
   Odometer odometer(&rows[target - nested]);
@@ -243,26 +244,26 @@ std::int32_t walk(std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
-std::int64_t walk_rows(std::int32_t x, std::int32_t y) {
-  return joined(x, y) ? rows_to_target(y) : 0;
-}
+std::int64_t walk_rows(const TestValues& test) { return joined(test) ? rows_to_target(test) : 0; }
 
 bool needs_room(std::int64_t rows) {
   return static_cast<std::uint64_t>(rows) >= small_walk / bytes_per_row;
 }
 
-bool fits(std::int64_t rows) {
+bool fits(std::int64_t rows, std::uint64_t room) {
   return !needs_room(rows) || static_cast<std::uint64_t>(rows) <= room / bytes_per_row;
 }
 
 // The target row is taken as the last. With d = 2^31 - 1 the literal rules
 // would step on past it into row -2^31; on grids narrow enough for that walk
 // to end it only meets dead ends, and on wider ones it has no end.
-std::int32_t f(std::int32_t x, std::int32_t y) {
+std::int32_t walk_paths(const TestValues& test, std::uint64_t room) {
   try {
-    return walk(x, y);
+    return walk(test, room);
   } catch (const std::bad_alloc&) {
     // Only a walk that some path takes allocates.
-    throw NotEnoughMemory(rows_to_target(y));
+    throw NotEnoughMemory(rows_to_target(test));
   }
 }
+
+std::int32_t f(std::int32_t x, std::int32_t y) { return walk_paths(TestValues{n, m, x, y, c, d}, room); }

@@ -1,16 +1,25 @@
-// The staggered grid: the parameters of the current test, the rules of the
-// grid and the path counter f. f reaches every path on its own, at a few
-// instructions per path; tests/count_test.cpp checks it against a
-// one-call-per-cell reference.
+// The staggered grid: a test's values, the rules of the grid and the path
+// counter, which reaches every path on its own at a few instructions per
+// path; f is its face for gen's loop. tests/count_test.cpp checks it against
+// a one-call-per-cell reference.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 
-// The current test, in the order the input gives them: row width, a second
+// A test's values, in the order the input gives them: row width, a second
 // size that only the input file shows, start (a, b) and target (c, d), each
-// as position and row. main writes them; f reads n, c and d.
+// as position and row. The count starts from the low 32 bits of a and b.
+struct TestValues {
+  long long n = 0, m = 0, a = 0, b = 0, c = 0, d = 0;
+
+  std::int32_t x() const { return static_cast<std::int32_t>(a); }
+  std::int32_t y() const { return static_cast<std::int32_t>(b); }
+};
+
+// gen's current test: its loop reads each test into these, and f reads n, c
+// and d. Nothing else writes them; everything else takes a test as a value.
 extern long long n, m, a, b, c, d;
 
 // Row y holds positions 1 .. n - r(y) and is shifted by s(y), where
@@ -38,7 +47,7 @@ constexpr std::int32_t row_shift(std::int32_t y) { return y % 2; }
 
 // n - r(y), the last position of row y. n is clamped first so that the
 // difference cannot overflow; no 32-bit position can tell the two apart.
-inline std::int64_t row_length(std::int32_t y) {
+inline std::int64_t row_length(long long n, std::int32_t y) {
   return std::clamp(n, -(1LL << 32), 1LL << 32) - step(y, 1) % 2;
 }
 
@@ -47,7 +56,9 @@ inline std::int64_t row_length(std::int32_t y) {
 constexpr std::int64_t last_position = 2147483647;
 
 // The last position of row y that a walk can stand on.
-inline std::int64_t row_end(std::int32_t y) { return std::min(row_length(y), last_position); }
+inline std::int64_t row_end(long long n, std::int32_t y) {
+  return std::min(row_length(n, y), last_position);
+}
 
 // How many of the rows lo .. hi are odd (C++20 shifts negatives down).
 constexpr std::int64_t odd_rows(std::int64_t lo, std::int64_t hi) {
@@ -64,8 +75,11 @@ constexpr std::int64_t leftmost(std::int64_t x, std::int32_t y, std::int32_t t) 
   return x;
 }
 
-// The memory a walk may take, in bytes. The driver sets it from
-// memory_ceiling() before each count; until then there is no ceiling.
+// Room for any walk: no ceiling at all.
+constexpr std::uint64_t no_ceiling = UINT64_MAX;
+
+// The memory gen's walk may take, in bytes, which f reads: gen's loop sets
+// it from memory_ceiling() before each count; until then it is no_ceiling.
 extern std::uint64_t room;
 
 // A walk keeps this much for each row from the start to the target, and
@@ -75,17 +89,17 @@ constexpr std::uint64_t bytes_per_row = 16;
 // read at the edge of a cgroup must not cost the smallest tests.
 constexpr std::uint64_t small_walk = 1 << 20;
 
-// The rows the walk from (x, y) lays out, from y to d; 0 where no path joins
-// the start and the target, which f answers at once.
-std::int64_t walk_rows(std::int32_t x, std::int32_t y);
+// The rows the test's walk lays out, from its start's row to d; 0 where no
+// path joins the start and the target, which the count answers at once.
+std::int64_t walk_rows(const TestValues& test);
 
-// Whether a walk over `rows` rows is large enough that room decides whether
-// it may be laid out; a smaller one always may.
+// Whether a walk over `rows` rows is large enough that the memory it may
+// take decides whether it may be laid out; a smaller one always may.
 bool needs_room(std::int64_t rows);
 
-// Whether a walk over `rows` rows may be laid out: it is small, or fits in
-// room.
-bool fits(std::int64_t rows);
+// Whether a walk over `rows` rows may be laid out in `room` bytes: it is
+// small, or fits.
+bool fits(std::int64_t rows, std::uint64_t room);
 
 // What f throws when the walk's rows do not fit in memory.
 class NotEnoughMemory : public std::exception {
@@ -95,6 +109,11 @@ class NotEnoughMemory : public std::exception {
   std::int64_t rows;
 };
 
-// The number of paths from (x, y) to (c, d), modulo 2^32 as a signed value.
-// Throws NotEnoughMemory where the walk cannot fit.
+// The number of paths from the test's start to its target, modulo 2^32 as a
+// signed value, walked in at most `room` bytes of rows. Throws
+// NotEnoughMemory where the walk cannot fit.
+std::int32_t walk_paths(const TestValues& test, std::uint64_t room);
+
+// The same from (x, y) for gen's current test, in its room: the count as
+// gen's loop calls it.
 std::int32_t f(std::int32_t x, std::int32_t y);

@@ -6,64 +6,21 @@
 
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <streambuf>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include "paths.h"
+#include "start.h"
 #include "test_numbers.h"
 
 namespace {
 
-const char* program = "gen";  // the name messages start with
 bool read_failed = false;
-bool input_closed = false;
-bool output_closed = false;
 
-#ifdef _WIN32
-// The Windows runtime keeps descriptors 0 to 2 for the standard handles even
-// when the process was started without one, so no file can take their
-// numbers. A missing input handle shows as -2 (or -1, none at all), and
-// reading it fails with "Bad file descriptor".
-bool fill_standard_streams() {
-  input_closed = _get_osfhandle(0) < 0;
-  output_closed = _get_osfhandle(1) < 0;
-  return true;
-}
-#else
-// A file opened while descriptor 0, 1 or 2 is closed would take its number:
-// messages would land at the top of .36.in, or gen would read its own input
-// file. So each closed one is filled from the null device first; a closed
-// standard input then reads as empty, and messages to a closed standard
-// error are dropped. False, named, when the null device cannot be opened.
-bool fill_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == 0) input_closed = true;
-    if (fd == 1) output_closed = true;
-    // Descriptors below fd are open, so the lowest free one is fd itself.
-    if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
-      std::fprintf(stderr, "%s: /dev/null: %s\n", program, std::strerror(errno));
-      return false;
-    }
-  }
-  return true;
-}
-#endif
 
 // Standard input, passed through one character at a time as it is read, so
 // that reading stays exactly what `std::cin >> v` does. It keeps the first
@@ -162,7 +119,7 @@ std::optional<RunOn> run_on;
 
 void refuse_run_on(Tape& tape) {
   read_failed = true;
-  std::fprintf(stderr, "%s: test %d: %s: not an integer: %s\n", program, run_on->test, run_on->name,
+  std::fprintf(stderr, "%s: test %d: %s: not an integer: %s\n", program_name(), run_on->test, run_on->name,
                tape.quote().c_str());
 }
 
@@ -225,8 +182,8 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
     return;
   }
   read_failed = true;
-  if (ended && input_closed) {
-    std::fprintf(stderr, "%s: standard input is closed\n", program);
+  if (ended && started_without_input()) {
+    std::fprintf(stderr, "%s: standard input is closed\n", program_name());
     return;
   }
   std::string why;
@@ -244,7 +201,7 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
   } else {
     why = "input ended" + short_line();
   }
-  std::fprintf(stderr, "%s: test %d: %s: %s\n", program, test, name, why.c_str());
+  std::fprintf(stderr, "%s: test %d: %s: %s\n", program_name(), test, name, why.c_str());
 }
 
 // After the last read, a word that ran on can take the rest of its word:
@@ -259,24 +216,9 @@ std::optional<Tape> tape;
 
 }  // namespace
 
-bool start_program(const char* name, int argc, char** argv) {
-  program = name;
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  std::set_terminate(out_of_memory);
-  if (!fill_standard_streams()) return false;
-  if (argc > 1)
-    std::fprintf(stderr, "%s: arguments are ignored: %s reads standard input (%s < %s)\n", program,
-                 program, program, argv[1]);
+void start_reading() {
   tape.emplace(std::cin.rdbuf());
   std::cin.rdbuf(&*tape);
-  return true;
-}
-
-void out_of_memory() {
-  std::fprintf(stderr, "%s: memory exhausted\n", program);
-  std::_Exit(2);
 }
 
 std::string spaced(std::initializer_list<long long> values) {
@@ -298,6 +240,6 @@ void read_test(int t) {
   if (t == last_test) finish_last(*tape);
 }
 
-bool reading_failed() { return read_failed; }
+TestValues current_test() { return TestValues{n, m, a, b, c, d}; }
 
-bool started_without_output() { return output_closed; }
+bool reading_failed() { return read_failed; }

@@ -11,6 +11,7 @@
 
 #include "caps.h"
 #include "paths.h"
+#include "grid_case.h"
 #include "reference.h"
 
 namespace {
@@ -24,29 +25,17 @@ constexpr long long big = 1LL << 32;
 constexpr long long min64 = std::numeric_limits<long long>::min();
 constexpr long long max64 = std::numeric_limits<long long>::max();
 
-struct Case {
-  long long n, a, b, c, d;
-  std::int32_t paths;
-};
+using Case = GridCase<std::int32_t>;
 
-void set(const Case& k) { set_test(k); }
-
-// The start, narrowed to 32 bits as the driver narrows it.
-std::int32_t count(std::int32_t (*counter)(std::int32_t, std::int32_t)) {
-  return counter(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
-}
-
-std::ostream& operator<<(std::ostream& os, const Case& k) {
-  return os << "n=" << k.n << " from (" << k.a << ", " << k.b << ") to (" << k.c << ", " << k.d
-            << ")";
-}
+// The count from the case's start, as gen walks it, with no ceiling on its
+// rows but the address-space cap.
+std::int32_t walked(const Case& k) { return walk_paths(k.test(), no_ceiling); }
 
 class Counts : public testing::TestWithParam<Case> {};
 
 TEST_P(Counts, MatchWorkedValueAndReference) {
-  set(GetParam());
-  EXPECT_EQ(count(f), GetParam().paths);
-  EXPECT_EQ(count(reference), GetParam().paths);
+  EXPECT_EQ(walked(GetParam()), GetParam().paths);
+  EXPECT_EQ(reference(GetParam().test()), GetParam().paths);
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedCounts, Counts,
@@ -143,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 class AtOnce : public testing::TestWithParam<Case> {};
 
 TEST_P(AtOnce, AnswersZero) {
-  set(GetParam());
-  EXPECT_EQ(count(f), 0);
+  EXPECT_EQ(walked(GetParam()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FarTargets, AtOnce,
@@ -176,10 +164,9 @@ class Walls : public testing::TestWithParam<Wall> {};
 TEST_P(Walls, ThrowNotEnoughMemory) {
   if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
   const Wall& k = GetParam();
-  set(Case{k.n, k.a, k.b, k.c, k.d, 0});
   try {
-    count(f);
-    ADD_FAILURE() << "f returned";
+    walked(Case{k.n, k.a, k.b, k.c, k.d, 0});
+    ADD_FAILURE() << "the walk returned";
   } catch (const NotEnoughMemory& e) {
     EXPECT_EQ(e.rows, k.rows);
   }
@@ -288,23 +275,20 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
         break;
       }
     }
-    set(k);
-    ASSERT_EQ(count(f), count(reference)) << k;
+    ASSERT_EQ(walked(k), reference(k.test())) << k;
   }
 }
 
 // 2,466,819,180 paths: the count wraps to a negative 32-bit value.
 TEST(Slow, CountWrapsPast2To31) {
-  set(Case{6, 1, 1, 4, 18, 0});
-  EXPECT_EQ(count(f), -1828148116);
+  EXPECT_EQ(walked(Case{6, 1, 1, 4, 18, 0}), -1828148116);
 }
 
 // One walk of 2^32 - 3 counted moves, too deep for the reference: row 1
 // runs to 2^31 - 1, and every move of its cells lands in row 2 but the first
 // move of cell 1, at position 0. The count wraps to -3.
 TEST(Slow, WalkLongerThan2To31Moves) {
-  set(Case{big, 1, 1, top, 2, 0});
-  EXPECT_EQ(count(f), -3);
+  EXPECT_EQ(walked(Case{big, 1, 1, top, 2, 0}), -3);
 }
 
 }  // namespace

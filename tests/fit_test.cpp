@@ -11,31 +11,30 @@
 #include <random>
 #include <tuple>
 
+#include "band_count.h"
+#include "grid_case.h"
 #include "paths.h"
-#include "reference.h"
-#include "report.h"
+#include "timing.h"
+#include "wording.h"
 
 namespace {
 
+// A grid, its start and the given target, as a test of m = 0.
 struct Grid {
   long long n, a, b, c, d;
+
+  TestValues test() const { return {n, 0, a, b, c, d}; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Grid& g) {
-  return os << g.n << " 0 " << g.a << ' ' << g.b << ' ' << g.c << ' ' << g.d;
-}
+std::ostream& operator<<(std::ostream& os, const Grid& g) { return os << g.test(); }
 
-void set(const Grid& g) { set_test(g); }
+std::int32_t x_of(const Grid& g) { return g.test().x(); }
+std::int32_t y_of(const Grid& g) { return g.test().y(); }
+long long end_of(const Grid& g, long long t) { return row_end(g.n, static_cast<std::int32_t>(t)); }
 
-std::int32_t x_of(const Grid& g) { return static_cast<std::int32_t>(g.a); }
-std::int32_t y_of(const Grid& g) { return static_cast<std::int32_t>(g.b); }
-
+// The forecast of the walk from the grid's start to (p, t).
 Forecast at(const Grid& g, long long p, long long t, const Costs& costs) {
-  c = p;
-  d = t;
-  const Work work = count_work(x_of(g), y_of(g));
-  c = g.c;
-  d = g.d;
+  const Work work = count_work(Grid{g.n, g.a, g.b, p, t}.test());
   if (work.paths == 0) return {-1, false};  // not reachable
   return forecast(work, costs);
 }
@@ -59,7 +58,7 @@ Choice every_target(const Grid& g, double budget, const Costs& costs) {
     return std::make_tuple(std::llabs(t - g.d), std::llabs(p - g.c), t, p);
   };
   for (long long t = g.b; t <= g.b + horizon; ++t)
-    for (long long p = 1; p <= row_end(static_cast<std::int32_t>(t)); ++p) {
+    for (long long p = 1; p <= end_of(g, t); ++p) {
       const Forecast f = at(g, p, t, costs);
       if (f.seconds < 0 || f.at_least || f.seconds > budget) continue;
       if (!best.found || f.seconds > best.seconds ||
@@ -73,7 +72,6 @@ Choice every_target(const Grid& g, double budget, const Costs& costs) {
 // leftmost cell's paths and walk never shrink from a row to the next, so no
 // row past it holds a target within it either.
 bool horizon_holds(const Grid& g, double budget, const Costs& costs) {
-  set(g);
   const auto t = static_cast<std::int32_t>(g.b + horizon);
   const Forecast f = at(g, leftmost(x_of(g), y_of(g), t), t, costs);
   return f.seconds < 0 || f.at_least || f.seconds > budget;
@@ -134,15 +132,10 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
   for (int i = 0; i < 3000; ++i) {
     const Grid g = random_grid(rng, lowest);
     const Costs& costs = stand_ins[i % std::size(stand_ins)];
-    set(g);
     const double budget = random_budget(rng, g, costs);
     ASSERT_TRUE(horizon_holds(g, budget, costs)) << g << " within " << budget;
-    set(g);
     const Choice want = every_target(g, budget, costs);
-    set(g);
-    const Fitted got = fit(x_of(g), y_of(g), budget, costs, reach);
-    ASSERT_EQ(c, g.c) << "the given target is left as it was";
-    ASSERT_EQ(d, g.d);
+    const Fitted got = fit_target(g.test(), budget, costs, no_ceiling, reach);
     ASSERT_EQ(got.found, want.found)
         << g << " within " << budget << " at " << i % std::size(stand_ins);
     if (!want.found) {
@@ -173,27 +166,20 @@ TEST(Fit, ChoosesAsALookAtEveryTargetDoesAlongTheStaircase) {
 // No target: a start off the grid, or a budget under the shortest walk.
 TEST(Fit, KeepsTheTargetWhereNoneFits) {
   const Costs costs{1e-9, 0, 1e-8};
-  set({5, 6, 1, 3, 5});
-  Fitted got = fit(6, 1, 60, costs);
+  Fitted got = fit_target(Grid{5, 6, 1, 3, 5}.test(), 60, costs, no_ceiling);
   EXPECT_FALSE(got.reachable);
   EXPECT_FALSE(got.found);
-  set({5, 1, 1, 3, 5});
-  got = fit(1, 1, 5e-9, costs);
+  got = fit_target(Grid{5, 1, 1, 3, 5}.test(), 5e-9, costs, no_ceiling);
   EXPECT_TRUE(got.reachable);
   EXPECT_FALSE(got.found);
   EXPECT_DOUBLE_EQ(got.shortest.seconds, 1e-9 + 1e-8);
-  EXPECT_EQ(c, 3);
-  EXPECT_EQ(d, 5);
 }
 
 // A walk gen would refuse for memory is no candidate: with room for
 // 100,000 rows, and rows all that costs, the walk from row -2^31 stops there.
 TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
-  const std::uint64_t saved = room;
-  room = 100'000 * bytes_per_row;
-  set({1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0});
-  const Fitted got = fit(1, std::numeric_limits<std::int32_t>::min(), 3600, {0, 0, 1e-6});
-  room = saved;
+  const Grid g{1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0};
+  const Fitted got = fit_target(g.test(), 3600, {0, 0, 1e-6}, 100'000 * bytes_per_row);
   ASSERT_TRUE(got.found);
   EXPECT_EQ(got.work.rows, 100'000);
 }
@@ -216,10 +202,9 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
   const Grid& g = GetParam().grid;
   const double budget = GetParam().budget;
   const Costs costs{1e-9, 3e-10, 2e-8};
-  set(g);
   // However long the search takes, as under a sanitizer.
   const FitReach unhurried{64, 300, 20000, 1e9};
-  const Fitted got = fit(x_of(g), y_of(g), budget, costs, unhurried);
+  const Fitted got = fit_target(g.test(), budget, costs, no_ceiling, unhurried);
   ASSERT_TRUE(got.found) << g;
   EXPECT_GT(got.work.paths, 0u);
   EXPECT_LE(got.time.seconds, budget);
@@ -233,8 +218,8 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
                             got.d + 1}) {
     if (u < y || u > std::numeric_limits<std::int32_t>::max()) continue;
     const auto t = static_cast<std::int32_t>(u);
-    long long good = leftmost(x_of(g), y_of(g), t), bad = row_end(t) + 1;
-    if (!fits(u - y + 1) || !within(good, u)) continue;
+    long long good = leftmost(x_of(g), y_of(g), t), bad = end_of(g, t) + 1;
+    if (!within(good, u)) continue;
     while (bad - good > 1) {
       const long long mid = good + (bad - good) / 2;
       (within(mid, u) ? good : bad) = mid;
@@ -243,15 +228,15 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
         << g << " -> " << got.c << ", " << got.d << ": row " << u << " holds " << good;
   }
   const auto t = static_cast<std::int32_t>(got.d);
-  if (got.c < row_end(t)) {
+  if (got.c < end_of(g, t)) {
     const Forecast right = at(g, got.c + 1, got.d, costs);
     EXPECT_TRUE(right.at_least || right.seconds > budget) << g << " -> " << got.c << ", " << got.d;
   }
-  if (got.d < std::numeric_limits<std::int32_t>::max() && fits(got.d + 1 - y_of(g) + 1)) {
+  if (got.d < std::numeric_limits<std::int32_t>::max()) {
     const auto below = static_cast<std::int32_t>(got.d + 1);
     const long long j = got.c - leftmost(x_of(g), y_of(g), t);
     const long long p =
-        std::min<long long>(leftmost(x_of(g), y_of(g), below) + j, row_end(below));
+        std::min<long long>(leftmost(x_of(g), y_of(g), below) + j, end_of(g, below));
     const Forecast next = at(g, p, below, costs);
     EXPECT_TRUE(next.seconds < 0 || next.at_least || next.seconds > budget)
         << g << " -> " << got.c << ", " << got.d;

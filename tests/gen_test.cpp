@@ -95,11 +95,7 @@ Files echo(const Params& tests, const std::vector<std::string>& answers) {
 Files model(const Params& tests) {
   std::vector<std::string> answers;
   for (const auto& p : tests) {
-    n = p[0];
-    c = p[4];
-    d = p[5];
-    answers.push_back(std::to_string(
-        reference(static_cast<std::int32_t>(p[2]), static_cast<std::int32_t>(p[3]))));
+    answers.push_back(std::to_string(reference(TestValues{p[0], p[1], p[2], p[3], p[4], p[5]})));
   }
   return echo(tests, answers);
 }
@@ -691,10 +687,11 @@ TEST_F(Gen, RunsTheFittedTests) {
   const Files made = files();
   for (int t = first_test; t <= last_test; ++t) {
     std::istringstream line(fitted[static_cast<std::size_t>(t - first_test)]);
-    long long n = 0, m = 0, a = 0, b = 0, c = 0, d = 0;
-    line >> n >> m >> a >> b >> c >> d;
+    TestValues test;
+    line >> test.n >> test.m >> test.a >> test.b >> test.c >> test.d;
     const std::string name = "." + std::to_string(t) + ".in";
-    EXPECT_EQ(made.at(name), spaced({n, m}) + "\n" + spaced({a, b, c, d}) + "\n");
+    EXPECT_EQ(made.at(name), spaced({test.n, test.m}) + "\n" +
+                                 spaced({test.a, test.b, test.c, test.d}) + "\n");
   }
 }
 

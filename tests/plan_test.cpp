@@ -4,8 +4,6 @@
 // thousands of rows that it takes in long stretches, and quick and never
 // above the true count on walks of 2^32 rows, rows 2^31 long and counts past
 // 10^15; and how its figures are written.
-#include "plan.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "band_count.h"
+#include "grid_case.h"
 #include "paths.h"
 #include "reference.h"
+#include "timing.h"
+#include "wording.h"
 
 namespace {
 
@@ -26,27 +28,14 @@ constexpr long long big = 1LL << 32;
 constexpr long long max64 = std::numeric_limits<long long>::max();
 constexpr std::uint64_t past = many_paths + 1;  // "more than 10^15"
 
-struct Case {
-  long long n, a, b, c, d;
-  std::uint64_t paths;
-};
+using Case = GridCase<std::uint64_t>;
 
-std::ostream& operator<<(std::ostream& os, const Case& k) {
-  return os << "n=" << k.n << " from (" << k.a << ", " << k.b << ") to (" << k.c << ", " << k.d
-            << ")";
-}
-
-void set(const Case& k) { set_test(k); }
-
-// The start, narrowed to 32 bits as gen narrows it.
-std::uint64_t planned() {
-  return count_paths(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
-}
-std::uint64_t literal() {
-  return literal_count<std::uint64_t>(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
-}
-std::uint32_t walked() {
-  return static_cast<std::uint32_t>(f(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)));
+// The case's count three ways: gen-plan's, the literal rules' in 64 bits,
+// and gen's walk, in its 32 bits.
+std::uint64_t planned(const Case& k) { return count_paths(k.test()); }
+std::uint64_t literal(const Case& k) { return literal_count<std::uint64_t>(k.test()); }
+std::uint32_t walked(const Case& k) {
+  return static_cast<std::uint32_t>(walk_paths(k.test(), no_ceiling));
 }
 
 // Costs as f's here might be, in seconds: a path, a stack step, a row, an
@@ -65,9 +54,8 @@ void expect_work(const Work& got, const Work& want) {
 class Exact : public testing::TestWithParam<Case> {};
 
 TEST_P(Exact, MatchesTheLiteralRecursion) {
-  set(GetParam());
-  EXPECT_EQ(planned(), GetParam().paths);
-  EXPECT_EQ(literal(), GetParam().paths);
+  EXPECT_EQ(planned(GetParam()), GetParam().paths);
+  EXPECT_EQ(literal(GetParam()), GetParam().paths);
 }
 
 // The counter's worked counts and grid edges, and counts past 2^32, which
@@ -130,8 +118,7 @@ TEST(Stress, MatchesTheLiteralRecursionOnRandomGrids) {
   std::mt19937_64 rng(20270127);
   for (int i = 0; i < 20000; ++i) {
     const Case k = random_grid(rng);
-    set(k);
-    ASSERT_EQ(planned(), literal()) << k;
+    ASSERT_EQ(planned(k), literal(k)) << k;
   }
 }
 
@@ -143,8 +130,8 @@ struct Literal {
   std::int32_t start;
   std::vector<std::uint64_t> moves;  // moves[i]: into row start + i
 
-  std::uint64_t walk(std::int32_t x, std::int32_t y) {
-    return literal_count<std::uint64_t>(x, y, [this](std::int32_t row) {
+  std::uint64_t walk(const TestValues& t) {
+    return literal_count<std::uint64_t>(t, [this](std::int32_t row) {
       const auto i = static_cast<std::size_t>(std::int64_t{row} - start);
       if (moves.size() <= i) moves.resize(i + 1);
       ++moves[i];
@@ -152,12 +139,12 @@ struct Literal {
   }
 };
 
-Work literal_work(std::int32_t x, std::int32_t y) {
-  Literal literal{y, {}};
+Work literal_work(const TestValues& t) {
+  Literal literal{t.y(), {}};
   Work work;
-  work.paths = literal.walk(x, y);
+  work.paths = literal.walk(t);
   if (work.paths == 0) return work;
-  work.rows = d - y + 1;
+  work.rows = t.d - t.y() + 1;
   const auto rows = static_cast<std::size_t>(work.rows);
   literal.moves.resize(rows);
   for (std::size_t i = 1; i + 2 < rows; ++i)
@@ -176,10 +163,8 @@ TEST(Stress, WorkIsWhatTheLiteralWalkDoes) {
   std::mt19937_64 rng(3105);
   for (int i = 0; i < 20000; ++i) {
     const Case k = random_grid(rng);
-    set(k);
-    const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
     SCOPED_TRACE(testing::Message() << k);
-    expect_work(count_work(x, y), literal_work(x, y));
+    expect_work(count_work(k.test()), literal_work(k.test()));
     if (HasFailure()) return;
   }
 }
@@ -193,13 +178,11 @@ TEST(Stress, WorkNeverFallsAsTheTargetMovesRight) {
     Case k{pick(0, 1) ? pick(2, 40) : pick(100, 5000), 0, pick(-300, 300), 0, 0, 0};
     k.d = k.b + (pick(0, 1) ? pick(0, 12) : pick(13, 600));
     k.a = pick(1, std::min(k.n, 50LL));
-    set(k);
-    const auto x = static_cast<std::int32_t>(k.a), y = static_cast<std::int32_t>(k.b);
     Work before;
-    const long long end = row_length(static_cast<std::int32_t>(k.d));
-    for (c = 1; c <= std::min(end, 400LL); ++c) {
-      const Work now = count_work(x, y);
-      SCOPED_TRACE(testing::Message() << k << " c=" << c);
+    const long long end = row_length(k.n, static_cast<std::int32_t>(k.d));
+    for (k.c = 1; k.c <= std::min(end, 400LL); ++k.c) {
+      const Work now = count_work(k.test());
+      SCOPED_TRACE(testing::Message() << k);
       ASSERT_GE(now.paths, before.paths);
       ASSERT_GE(now.steps, before.steps);
       ASSERT_GE(now.wheels, before.wheels);
@@ -216,9 +199,8 @@ TEST(Stress, WorkNeverFallsAsTheTargetMovesRight) {
 class LowBits : public testing::TestWithParam<Case> {};
 
 TEST_P(LowBits, AreFsAnswer) {
-  set(GetParam());
-  EXPECT_EQ(planned(), GetParam().paths);
-  EXPECT_EQ(static_cast<std::uint32_t>(planned()), walked());
+  EXPECT_EQ(planned(GetParam()), GetParam().paths);
+  EXPECT_EQ(static_cast<std::uint32_t>(planned(GetParam())), walked(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(LargerWalks, LowBits,
@@ -239,10 +221,9 @@ TEST(Stress, LowBitsAreFsAnswerOnLargerRandomGrids) {
     k.d = k.b + pick(0, 12);
     k.a = pick(1, k.n + 1);
     k.c = pick(1, k.n + 1);
-    set(k);
-    const std::uint64_t paths = planned();
+    const std::uint64_t paths = planned(k);
     if (paths > 20000000) continue;
-    ASSERT_EQ(static_cast<std::uint32_t>(paths), walked()) << k;
+    ASSERT_EQ(static_cast<std::uint32_t>(paths), walked(k)) << k;
   }
 }
 
@@ -261,13 +242,11 @@ TEST(Stress, LowBitsAreFsAnswerOnLongSpans) {
     const long long j = pick(0, 4);
     k.d = k.b + (j < 3 ? pick(30, 400) : pick(30, 70));
     k.a = pick(1, std::min(k.n, 4000LL));
-    set(k);
     k.c = leftmost(k.a, static_cast<std::int32_t>(k.b), static_cast<std::int32_t>(k.d)) + j;
-    set(k);
-    const std::uint64_t paths = planned();
+    const std::uint64_t paths = planned(k);
     if (paths > 1000000) continue;
     ++compared;
-    ASSERT_EQ(static_cast<std::uint32_t>(paths), walked()) << k;
+    ASSERT_EQ(static_cast<std::uint32_t>(paths), walked(k)) << k;
   }
   EXPECT_GT(compared, 150);
 }
@@ -282,21 +261,23 @@ TEST(Stress, LowBitsAreFsAnswerOnLongSpans) {
 // far from the ends of 32 bits here, so no step wraps. The moves f takes
 // into a row are what enters its cells, the count at its last cell: the
 // walk's work as count_work gives it.
-Work row_by_row(std::int32_t x, std::int32_t y) {
+Work row_by_row(const TestValues& test) {
   const auto add = [](std::uint64_t p, std::uint64_t q) { return std::min(p + q, past); };
+  const std::int32_t x = test.x(), y = test.y();
+  const long long n = test.n, c = test.c;
   Work work;
-  if (x < 1 || x > row_length(y) || y > d) return work;
-  const auto last = static_cast<std::int32_t>(d);
+  if (x < 1 || x > row_length(n, y) || y > test.d) return work;
+  const auto last = static_cast<std::int32_t>(test.d);
   const auto rows = static_cast<std::size_t>(last - y + 1);
   // From the target up: cell p of row t moves down onto p - s and p - s + 1,
   // so it reaches the row below's cells 1 .. B by walking right to a cell
   // from s to B + s that lies in the row.
   std::vector<std::int64_t> bound(rows);
-  bound[rows - 1] = c >= 1 && c <= row_length(last) ? c : 0;
+  bound[rows - 1] = c >= 1 && c <= row_length(n, last) ? c : 0;
   for (std::size_t i = rows - 1; i-- > 0;) {
     const auto t = static_cast<std::int32_t>(y + static_cast<std::int32_t>(i));
     const std::int64_t s = row_shift(t);
-    const std::int64_t reach = std::min(bound[i + 1] + s, row_length(t));
+    const std::int64_t reach = std::min(bound[i + 1] + s, row_length(n, t));
     bound[i] = bound[i + 1] >= 1 && reach >= std::max<std::int64_t>(s, 1) ? reach : 0;
   }
   // Counts of row t's cells first .. bound, first at least 1.
@@ -380,7 +361,6 @@ Case periodic_grid(std::mt19937_64& rng) {
     case 1:
       k.n = pick(1, 3) == 1 ? pick(1, 64) : pick(span / 2, span / 2 + 600);
       k.a = pick(0, 1) != 0 ? pick(1, 8) : pick(1, k.n + 1);
-      set(k);
       k.c = leftmost(k.a, row_of(k.b), row_of(k.d)) + pick(-1, shape == 0 ? 3 : 12);
       break;
     case 2:  // narrow grids
@@ -390,17 +370,15 @@ Case periodic_grid(std::mt19937_64& rng) {
       break;
     case 3: {  // the ends of rows, where the right edge of the band is the row's
       k.n = pick(0, 1) != 0 ? pick(1, 12) : pick(13, 300);
-      set(k);
-      k.a = row_length(row_of(k.b)) - pick(0, 3);
-      k.c = row_length(row_of(k.d)) - pick(0, 3);
+      k.a = row_length(k.n, row_of(k.b)) - pick(0, 3);
+      k.c = row_length(k.n, row_of(k.d)) - pick(0, 3);
       break;
     }
     default: {  // the band meets the rows' right end around row 0
       k.n = pick(span / 2, span / 2 + 300);
-      set(k);
       const long long zero = std::clamp(0LL, k.b, k.d);
       k.a = std::max(1LL, k.n - pick(0, 70) - (leftmost(1, row_of(k.b), row_of(zero)) - 1));
-      k.c = pick(0, 1) != 0 ? row_length(row_of(k.d)) - pick(0, 2)
+      k.c = pick(0, 1) != 0 ? row_length(k.n, row_of(k.d)) - pick(0, 2)
                             : leftmost(k.a, row_of(k.b), row_of(k.d)) + pick(0, 40);
     }
   }
@@ -416,11 +394,10 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
   std::mt19937_64 rng(20260508);
   for (int i = 0; i < 4000; ++i) {
     const Case k = periodic_grid(rng);
-    set(k);
-    const Work want = row_by_row(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b));
-    ASSERT_EQ(planned(), want.paths) << k;
+    const Work want = row_by_row(k.test());
+    ASSERT_EQ(planned(k), want.paths) << k;
     SCOPED_TRACE(testing::Message() << k);
-    expect_work(count_work(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b)), want);
+    expect_work(count_work(k.test()), want);
     if (HasFailure()) return;
   }
 }
@@ -430,8 +407,7 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
 class Huge : public testing::TestWithParam<Case> {};
 
 TEST_P(Huge, AreCountedAtOnce) {
-  set(GetParam());
-  EXPECT_EQ(planned(), GetParam().paths);
+  EXPECT_EQ(planned(GetParam()), GetParam().paths);
 }
 
 INSTANTIATE_TEST_SUITE_P(FarTargetsAndLongRows, Huge,
@@ -497,10 +473,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // The 2^32 rows of a walk from row -2^31 to row 2^31 - 1.
                     Foreseen{{1, 0, 1LL << 32, 0, 0}, {0, 0, 2e-8}, 2e-8 * 4294967296.0, false}));
 
-// A clock that runs only while a walk is timed, by what the walk under way
-// (the test's values as measure_costs set them) costs at `truth`, each
-// figure from count_work; `slower` stretches the times of the first rounds,
-// as other work on the machine would. It keeps each walk it timed.
+// A clock that runs only while a walk is timed, and a walker that moves it
+// on by what the walk costs at `truth`, each figure from count_work;
+// `slower` stretches the times of the first rounds, as other work on the
+// machine would. It keeps each walk it timed.
 struct StandIn {
   static inline Costs truth;
   static inline std::vector<double> slower;
@@ -516,15 +492,19 @@ struct StandIn {
     timed.clear();
   }
   static double clock() {
-    // Every second call ends a walk.
-    if (++calls % 2 == 0) {
-      const Work work = count_work(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
-      const std::size_t round = timed.size() / distinct();
-      now += forecast(work, truth).seconds * (round < slower.size() ? slower[round] : 1);
-      timed.push_back(Case{n, a, b, c, d, work.paths});
-    }
+    ++calls;
     return now;
   }
+  static std::int32_t walk(const TestValues& t) {
+    // The clock is read once before each walk, and each walk is timed.
+    EXPECT_EQ(calls, 2 * static_cast<int>(timed.size()) + 1);
+    const Work work = count_work(t);
+    const std::size_t round = timed.size() / distinct();
+    now += forecast(work, truth).seconds * (round < slower.size() ? slower[round] : 1);
+    timed.push_back(Case{t.n, t.a, t.b, t.c, t.d, work.paths});
+    return static_cast<std::int32_t>(work.paths);
+  }
+  static Costs measure() { return measure_costs(clock, walk); }
   // The walks measure_costs times, as its first round shows them: each
   // round times each walk once.
   static std::size_t distinct() {
@@ -548,23 +528,12 @@ void expect_costs(const Costs& got, const Costs& want) {
 
 // measure_costs finds the costs back from the times of its walks alone; it
 // times each walk of its own several times, all walks in turn, each walk
-// small (under the 1 MiB of rows any walk may take, at most 10^8 paths), and
-// puts the test's values back.
+// small (under the 1 MiB of rows any walk may take, at most 10^8 paths).
 TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
   for (const Costs& truth : {typical, Costs{0.5e-9, 1e-9, 50e-9, 3e-9, 2e-9}, Costs{1e-9, 0, 0, 0, 0},
                              Costs{0.1e-9, 5e-9, 10e-9, 0, 0}}) {
     StandIn::reset(truth, {});
-    n = 7;
-    a = -3;
-    b = 11;
-    c = 12;
-    d = 13;
-    expect_costs(measure_costs(StandIn::clock), truth);
-    EXPECT_EQ(n, 7);
-    EXPECT_EQ(a, -3);
-    EXPECT_EQ(b, 11);
-    EXPECT_EQ(c, 12);
-    EXPECT_EQ(d, 13);
+    expect_costs(StandIn::measure(), truth);
   }
   const std::vector<Case>& timed = StandIn::timed;
   const std::size_t walks = StandIn::distinct();
@@ -576,8 +545,7 @@ TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
     SCOPED_TRACE(testing::Message() << k);
     EXPECT_EQ(k.n, timed[i % walks].n);
     EXPECT_EQ(k.c, timed[i % walks].c);
-    set(k);
-    const std::int64_t rows = walk_rows(static_cast<std::int32_t>(k.a), static_cast<std::int32_t>(k.b));
+    const std::int64_t rows = walk_rows(k.test());
     EXPECT_GT(rows, 0);
     EXPECT_FALSE(needs_room(rows));
     EXPECT_LE(k.paths, 100000000u);
@@ -589,7 +557,7 @@ TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
 // none, and the others fit the times without it.
 TEST(MeasureCosts, AreNeverBelowNone) {
   StandIn::reset(Costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, -0.3e-9}, {});
-  const Costs got = measure_costs(StandIn::clock);
+  const Costs got = StandIn::measure();
   EXPECT_EQ(got.per_wheel, 0);
   for (const double cost : {got.per_path, got.per_step, got.per_row, got.per_turn})
     EXPECT_GT(cost, 0);
@@ -600,43 +568,34 @@ TEST(MeasureCosts, AreNeverBelowNone) {
 // middle time of each walk would not.
 TEST(MeasureCosts, TakesEachWalksLeastTime) {
   StandIn::reset(typical, {1.5, 3, 2});
-  expect_costs(measure_costs(StandIn::clock), typical);
+  expect_costs(StandIn::measure(), typical);
   StandIn::reset(typical, {1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2});
   const Costs stretched{1.2 * typical.per_path, 1.2 * typical.per_step, 1.2 * typical.per_row,
                         1.2 * typical.per_turn, 1.2 * typical.per_wheel};
-  expect_costs(measure_costs(StandIn::clock), stretched);
+  expect_costs(StandIn::measure(), stretched);
   // A clock too coarse for the walks, that reads the same before and after
   // each, says nothing of them: no cost, rather than a division by none.
   StandIn::reset(typical, {0, 0, 0, 0, 0});
-  expect_costs(measure_costs(StandIn::clock), Costs{});
+  expect_costs(StandIn::measure(), Costs{});
 }
 
 // A walk whose rows cannot be had, as under a tight ulimit -v, leaves no
 // costs at all: fitted without one kind of walk they would be no forecast.
-// The test's values are given back all the same.
+// The walk fails at the first, a middle and the last walk of a round.
 TEST(MeasureCosts, AreNoneWhereAWalkCannotBeMade) {
-  for (const int failing : {1, 9, 20}) {
+  for (const int failing : {1, 5, 7}) {
     SCOPED_TRACE(failing);
-    int calls = 0;
-    static int* counter;
+    static int walks;
     static int fail_at;
-    counter = &calls;
+    walks = 0;
     fail_at = failing;
-    n = 7;
-    a = -3;
-    b = 11;
-    c = 12;
-    d = 13;
-    EXPECT_THROW(measure_costs([] {
-                   if (++*counter == fail_at) throw NotEnoughMemory(1);
-                   return 0.0;
-                 }),
+    EXPECT_THROW(measure_costs(StandIn::clock,
+                               [](const TestValues& t) {
+                                 if (++walks == fail_at) throw NotEnoughMemory(1);
+                                 return walk_probe(t);
+                               }),
                  NotEnoughMemory);
-    EXPECT_EQ(n, 7);
-    EXPECT_EQ(a, -3);
-    EXPECT_EQ(b, 11);
-    EXPECT_EQ(c, 12);
-    EXPECT_EQ(d, 13);
+    EXPECT_EQ(walks, failing);
   }
 }
 

@@ -19,7 +19,7 @@ struct NoMoves {
 // move down whose count is not 0 is told to `moves`, which with a Count wide
 // enough for the walk's paths is each move down that a path takes.
 template <typename Count, typename Moves = NoMoves>
-Count literal_count(std::int32_t x, std::int32_t y, Moves&& moves = {}) {
+Count literal_count(const TestValues& t, std::int32_t x, std::int32_t y, Moves&& moves = {}) {
   constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
   const auto up = [](std::int32_t v) { return v == top ? bottom : v + 1; };
@@ -27,32 +27,29 @@ Count literal_count(std::int32_t x, std::int32_t y, Moves&& moves = {}) {
 
   if (x <= 0) return 0;
   // x > n - r, moved around so that it cannot overflow.
-  if (static_cast<long long>(x) + up(y) % 2 > n) return 0;
-  if (y > d) return 0;
-  if (x == c && y == d) return 1;
+  if (static_cast<long long>(x) + up(y) % 2 > t.n) return 0;
+  if (y > t.d) return 0;
+  if (x == t.c && y == t.d) return 1;
   const std::int32_t s = y % 2;
   const std::int32_t left = s == 1 ? down(x) : s == -1 ? up(x) : x;
   const auto move_down = [&](std::int32_t to) {
-    const Count paths = literal_count<Count>(to, up(y), moves);
+    const Count paths = literal_count<Count>(t, to, up(y), moves);
     if (paths != 0) moves(up(y));
     return paths;
   };
   Count sum = move_down(left);
   sum += move_down(up(left));
-  sum += literal_count<Count>(up(x), y, moves);
+  sum += literal_count<Count>(t, up(x), y, moves);
   return sum;
 }
 
-// Sets the current test from any case that names n, a, b, c and d.
-template <typename Case>
-void set_test(const Case& k) {
-  n = k.n;
-  a = k.a;
-  b = k.b;
-  c = k.c;
-  d = k.d;
+// The count from the test's start, narrowed to 32 bits as gen narrows it.
+template <typename Count, typename Moves = NoMoves>
+Count literal_count(const TestValues& t, Moves&& moves = {}) {
+  return literal_count<Count>(t, t.x(), t.y(), moves);
 }
 
-inline std::int32_t reference(std::int32_t x, std::int32_t y) {
-  return static_cast<std::int32_t>(literal_count<std::uint32_t>(x, y));
+// f's answer, by the literal rules.
+inline std::int32_t reference(const TestValues& t) {
+  return static_cast<std::int32_t>(literal_count<std::uint32_t>(t));
 }

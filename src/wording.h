@@ -1,12 +1,20 @@
-// gen-plan's last line: the tests' forecasts added up, and which tests the
-// figure leaves out and why. Costs nothing worth counting;
-// tests/fit_test.cpp checks the line to the word.
+// How gen-plan writes its figures, and its last line: the tests' forecasts
+// added up, and which tests the figure leaves out and why.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "plan.h"
+#include "timing.h"
+
+// "178 paths", "1 path", "more than 10^15 paths"; "under 1 ms", "about 50
+// s", "about 1 min 20 s", "more than 11 days"; "34 GB".
+std::string paths_text(std::uint64_t paths);
+std::string time_text(double seconds, bool at_least);
+std::string bytes_text(std::uint64_t bytes);
+// 1234567 as "1,234,567".
+std::string with_commas(std::uint64_t v);
 
 class RunTotal {
  public:

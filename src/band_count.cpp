@@ -1,0 +1,279 @@
+// gen-plan's count: the band's rows from the start to the target, the first
+// handed on a count at a time, then laid out one at a time or, where a
+// stretch of rows repeats, taken at once by matrix powers; the moves into
+// each row are gathered on the way. tests/plan_test.cpp checks it against a
+// literal walk and a plain count row by row.
+#include "band_count.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "band.h"
+
+namespace {
+
+using namespace counting;
+
+// Rows the pipeline hands on before the rows are laid out: past them a row's
+// counts below cap are a few dozen cells at most on every grid wider than
+// that.
+constexpr std::int64_t pipelined = 24;
+
+// Past the pipeline, rows are laid out one at a time, but a stretch of rows
+// that repeats with period 2 is taken at once: two rows' step as a matrix,
+// raised to the number of pairs. Matrices are at most this many cells a side
+// (and one more for the moves they add up).
+constexpr std::int64_t widest_matrix = 64;
+constexpr std::int64_t fewest_pairs = 8;
+
+using Matrix = std::vector<std::vector<std::uint64_t>>;
+
+// One row's step as a matrix, from `from` cells to `to` cells: cell j sums
+// the cells m of the row above that enter cells 0 .. j.
+Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
+  Matrix m(static_cast<std::size_t>(to),
+           std::vector<std::uint64_t>(static_cast<std::size_t>(from)));
+  for (std::int64_t j = 0; j < to; ++j)
+    for (std::int64_t k = 0; k < from; ++k)
+      m[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
+          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1);
+  return m;
+}
+
+Matrix product(const Matrix& p, const Matrix& q) {
+  Matrix r(p.size(), std::vector<std::uint64_t>(q.front().size()));
+  for (std::size_t i = 0; i < p.size(); ++i)
+    for (std::size_t k = 0; k < q.size(); ++k)
+      if (p[i][k] != 0)
+        for (std::size_t j = 0; j < q[k].size(); ++j)
+          r[i][j] = add(r[i][j], times(p[i][k], q[k][j]));
+  return r;
+}
+
+// The counts v taken through m. Not named apply: on a std::vector, an
+// unqualified call would find std::apply as well.
+std::vector<std::uint64_t> through(const Matrix& m, const std::vector<std::uint64_t>& v) {
+  std::vector<std::uint64_t> r(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i)
+    for (std::size_t k = 0; k < v.size(); ++k) r[i] = add(r[i], times(m[i][k], v[k]));
+  return r;
+}
+
+// How a stretch of rows t .. t + 2 pairs repeats, if it does.
+enum class Repeat {
+  no,
+  // Every row at least `size` cells wide, and the row's count at size - 1 at
+  // cap: the first `size` counts follow from the first `size` above, and the
+  // last stays at cap.
+  wide,
+  // Each parity's rows all of one width, at most widest_matrix: whole rows.
+  whole,
+};
+
+// Whether rows t .. t + 2 pairs repeat with period 2: one lean for each
+// parity, and widths as Repeat says. Each check looks at two or three rows
+// of a parity, which is enough where widths are concave in the row: away
+// from row 0 and from the target, a band edge is a line, or the least of a
+// few lines of one slope, by parity (see Band), and the leftmost cell's
+// hold at position 1 only adds a floor to the left edge.
+Repeat repeats(const Band& band, std::int64_t t, std::int64_t pairs, std::int64_t size, bool capped,
+               std::int64_t last) {
+  const std::int64_t end = t + 2 * pairs;
+  const bool away = end <= std::min<std::int64_t>(last, 0) - 4 || (t >= 1 && end <= last - 3);
+  if (!away || band.lean(t) != band.lean(end - 2) || band.lean(t + 1) != band.lean(end - 1))
+    return Repeat::no;
+  if (capped && size <= widest_matrix && band.width(t) >= size && band.width(end) >= size &&
+      band.width(t + 1) >= size && band.width(end - 1) >= size)
+    return Repeat::wide;
+  const std::int64_t w0 = band.width(t), w1 = band.width(t + 1);
+  const bool even_rows = band.width(t + 2 * (pairs / 2)) == w0 && band.width(end) == w0;
+  const bool odd_rows =
+      pairs == 1 || (band.width(t + 1 + 2 * ((pairs - 1) / 2)) == w1 && band.width(end - 1) == w1);
+  if (even_rows && odd_rows && w0 <= widest_matrix && w1 <= widest_matrix) return Repeat::whole;
+  return Repeat::no;
+}
+
+// Takes rows t .. t + 2 pairs at once where they repeat; returns the pairs
+// taken, none where they do not. `moves` is then the moves into rows t + 1
+// .. t + 2 pairs - 1, each the count at its row's last cell, and
+// `last_moves` those into the last row. The pair's matrix carries one more
+// cell, their running sum: each pair adds the last cell of its first row (a
+// row of the first step) and of its second (a row of the pair's step). A
+// stretch taken wide has every row's last cell at cap.
+std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRow& row,
+                  std::uint64_t& moves, std::uint64_t& last_moves) {
+  const std::int64_t most = (last - t) / 2;
+  const auto known = static_cast<std::int64_t>(row.known.size());
+  const bool capped = known < row.width;
+  const std::int64_t size = capped ? known + 1 : known;
+  const auto repeat = [&](std::int64_t pairs) {
+    return repeats(band, t, pairs, size, capped, last);
+  };
+  if (most < fewest_pairs || repeat(fewest_pairs) == Repeat::no) return 0;
+  std::int64_t lo = fewest_pairs, hi = most;  // repeat(lo) holds; find the most pairs that do
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (repeat(mid) != Repeat::no)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  const bool wide = repeat(lo) == Repeat::wide;
+  const std::int64_t from = wide ? size : row.width, to = wide ? size : band.width(t + 1);
+  const Matrix first = step_matrix(band.lean(t), from, to);
+  const Matrix second = step_matrix(band.lean(t + 1), to, from);
+  Matrix pair = product(second, first);
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(from) + 1);
+  for (std::size_t j = 0; j + 1 < sums.size(); ++j) sums[j] = add(pair.back()[j], first.back()[j]);
+  sums.back() = 1;
+  for (auto& r : pair) r.push_back(0);
+  pair.push_back(sums);
+  std::vector<std::uint64_t> counts(static_cast<std::size_t>(from) + 1);
+  for (std::int64_t j = 0; j < from; ++j) counts[static_cast<std::size_t>(j)] = row.at(j);
+  // All pairs but the last at once, then the last row by row, whose last
+  // row may be one of the odometer's.
+  for (std::int64_t left = lo - 1; left > 0; left >>= 1) {
+    if ((left & 1) != 0) counts = through(pair, counts);
+    if (left > 1) pair = product(pair, pair);
+  }
+  std::uint64_t sum = counts.back();
+  counts.pop_back();
+  const std::vector<std::uint64_t> middle = through(first, counts);
+  counts = through(second, middle);
+  moves = wide ? cap : add(sum, middle.back());
+  last_moves = wide ? cap : counts.back();
+  row.width = band.width(t + 2 * lo);
+  row.known.clear();
+  for (std::uint64_t v : counts) {
+    if (v == cap) break;
+    row.known.push_back(v);
+  }
+  return lo;
+}
+
+// The count, and what f does for it: the moves into each row below the
+// start, as count_work gives them. Each is exact or cap, as the count is.
+struct Counted {
+  std::uint64_t paths = 0, steps = 0, wheels = 0, turns = 0;
+};
+
+// The count and, with `work`, the moves, row by row from the start: a row's
+// count at its last band cell is what enters the row, one move of f's each,
+// as every cell of the band reaches the target and the count at cell j adds
+// up what enters cells 0 .. j. The first rows are handed on by the
+// pipeline, the rest laid out.
+class Tally {
+ public:
+  Tally(const TestValues& test, bool work)
+      : test_(test), band_(test), y_(test.y()), last_(static_cast<std::int32_t>(test.d)),
+        work_(work) {}
+
+  Counted count() {
+    if (walk_rows(test_) == 0) return counted_;
+    counted_.paths = 1;
+    if (y_ == last_) return counted_;
+    // The odometer turns once for a walk that starts in the row above the
+    // target.
+    counted_.turns = 1;
+    target_ = test_.c - band_.left(last_);
+    // Rows are 32-bit, but a row past the target may not be: 64 bits here.
+    const std::int64_t laid_out = std::min<std::int64_t>(last_, std::int64_t{y_} + 1 + pipelined);
+    Pipeline pipeline(band_, y_, laid_out);
+    if (const std::optional<CountedRow> row = handed_on(pipeline, laid_out))
+      lay_out(*row, laid_out);
+    return counted_;
+  }
+
+ private:
+  void moves_into(std::int64_t t, std::uint64_t moves) {
+    if (t == last_ - 1)
+      counted_.turns = moves;
+    else if (t >= last_ - 3)
+      counted_.wheels = add(counted_.wheels, moves);
+    else
+      counted_.steps = add(counted_.steps, moves);
+  }
+
+  // The rows the pipeline hands on, down to `laid_out`: the count where the
+  // target row is one of them, or else the last row's counts below cap.
+  std::optional<CountedRow> handed_on(Pipeline& pipeline, std::int64_t laid_out) {
+    const std::int64_t second = std::int64_t{y_} + 1, third = std::int64_t{y_} + 2;
+    if (laid_out == second) {
+      counted_.paths = pipeline.second(target_);
+      return std::nullopt;
+    }
+    if (work_) moves_into(second, pipeline.second(pipeline.second_width() - 1));
+    if (laid_out == third) {
+      counted_.paths = pipeline.third(target_);
+      return std::nullopt;
+    }
+    if (work_) moves_into(third, pipeline.third(pipeline.third_width() - 1));
+    if (laid_out == last_) {
+      std::uint64_t count = 0;
+      for (std::int64_t j = 0; j <= target_ && count < cap; ++j) count = pipeline.next();
+      counted_.paths = count;
+      handed_moves(pipeline, third);
+      return std::nullopt;
+    }
+    CountedRow row{pipeline.last_width(), {}};
+    for (std::uint64_t v;
+         static_cast<std::int64_t>(row.known.size()) < row.width && (v = pipeline.next()) < cap;)
+      row.known.push_back(v);
+    handed_moves(pipeline, third);
+    return row;
+  }
+
+  // Row third + 1 + i is handed-on row i; the last of them hands out its
+  // counts first.
+  void handed_moves(Pipeline& pipeline, std::int64_t third) {
+    if (!work_) return;
+    for (std::size_t i = pipeline.handed_rows(); i-- > 0;)
+      if (third + 1 + static_cast<std::int64_t>(i) < last_)
+        moves_into(third + 1 + static_cast<std::int64_t>(i), pipeline.last_count(i));
+  }
+
+  // The rows below row t, from its counts on, one at a time or a repeating
+  // stretch at once.
+  void lay_out(CountedRow row, std::int64_t t) {
+    while (t < last_) {
+      // Once the leftmost cell is at cap, so is every cell below it: the
+      // moves into every row left, and the count.
+      if (row.known.empty()) {
+        if (t + 1 <= last_ - 4) counted_.steps = cap;
+        if (t + 1 <= last_ - 2) counted_.wheels = cap;
+        counted_.turns = cap;
+        counted_.paths = cap;
+        return;
+      }
+      std::uint64_t moves = 0, last_moves = 0;
+      if (const std::int64_t pairs = jump(band_, t, last_, row, moves, last_moves); pairs > 0) {
+        moves_into(t + 1, moves);
+        t += 2 * pairs;
+        moves_into(t, last_moves);
+        continue;
+      }
+      row = below(row, band_.lean(t), band_.width(t + 1));
+      ++t;
+      if (t < last_) moves_into(t, row.at(row.width - 1));
+    }
+    counted_.paths = row.at(target_);
+  }
+
+  const TestValues& test_;
+  const Band band_;
+  const std::int32_t y_, last_;
+  const bool work_;
+  std::int64_t target_ = 0;  // the target's number in its row
+  Counted counted_;
+};
+
+}  // namespace
+
+std::uint64_t count_paths(const TestValues& test) { return Tally(test, false).count().paths; }
+
+Work count_work(const TestValues& test) {
+  const Counted t = Tally(test, true).count();
+  return {t.paths, t.steps, walk_rows(test), t.turns, t.wheels};
+}

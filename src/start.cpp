@@ -1,0 +1,85 @@
+// The start of gen and gen-plan: what each program readies before it opens
+// anything, and how it ends where memory runs out. A few system calls;
+// tests/run_test.cpp and tests/plan_options_test.cpp start both programs
+// with streams closed, pipes dead and memory short.
+#include "start.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "reading.h"
+
+namespace {
+
+const char* program = "gen";  // the name messages start with
+bool input_closed = false;
+bool output_closed = false;
+
+#ifdef _WIN32
+// The Windows runtime keeps descriptors 0 to 2 for the standard handles even
+// when the process was started without one, so no file can take their
+// numbers. A missing input handle shows as -2 (or -1, none at all), and
+// reading it fails with "Bad file descriptor".
+bool fill_standard_streams() {
+  input_closed = _get_osfhandle(0) < 0;
+  output_closed = _get_osfhandle(1) < 0;
+  return true;
+}
+#else
+// A file opened while descriptor 0, 1 or 2 is closed would take its number:
+// messages would land at the top of .36.in, or gen would read its own input
+// file. So each closed one is filled from the null device first; a closed
+// standard input then reads as empty, and messages to a closed standard
+// error are dropped. False, named, when the null device cannot be opened.
+bool fill_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 0) input_closed = true;
+    if (fd == 1) output_closed = true;
+    // Descriptors below fd are open, so the lowest free one is fd itself.
+    if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
+      std::fprintf(stderr, "%s: /dev/null: %s\n", program, std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+#endif
+
+}  // namespace
+
+bool start_program(const char* name, int argc, char** argv) {
+  program = name;
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  std::set_terminate(out_of_memory);
+  if (!fill_standard_streams()) return false;
+  if (argc > 1)
+    std::fprintf(stderr, "%s: arguments are ignored: %s reads standard input (%s < %s)\n", program,
+                 program, program, argv[1]);
+  start_reading();
+  return true;
+}
+
+void out_of_memory() {
+  std::fprintf(stderr, "%s: memory exhausted\n", program);
+  std::_Exit(2);
+}
+
+const char* program_name() { return program; }
+
+bool started_without_input() { return input_closed; }
+
+bool started_without_output() { return output_closed; }

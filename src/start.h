@@ -1,0 +1,29 @@
+// The start of gen and gen-plan: each readies the process through this one
+// piece before it opens anything, so both treat closed streams, dead pipes
+// and exhausted memory alike and name them the same way.
+#pragma once
+
+// Readies the process as `program`, before it opens anything: a write to a
+// pipe whose reader has gone fails like any other instead of ending the
+// run; memory that runs out ends it with out_of_memory(); each closed
+// standard stream is filled from the null device, so that no file opened
+// later takes its number; arguments are named as ignored, as `gen
+// input.txt` would otherwise wait in silence for values from the terminal
+// (gen-plan takes options of its own and passes none here); and the reader
+// is put between std::cin and standard input. Messages start with
+// `program`. False, named, where a closed stream cannot be filled.
+bool start_program(const char* program, int argc, char** argv);
+
+// Ends the run where memory ran out, even for the exception that says so:
+// "<program>: memory exhausted", status 2. What was written so far is whole,
+// as each line is pushed to the system when written.
+[[noreturn]] void out_of_memory();
+
+// The name messages start with: "gen" or "gen-plan".
+const char* program_name();
+
+// Whether standard input or output was closed at the start (and is now the
+// null device): input that ends at once is then named as closed, and
+// gen-plan's product would go nowhere.
+bool started_without_input();
+bool started_without_output();
