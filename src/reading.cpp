@@ -14,11 +14,12 @@
 #include <streambuf>
 #include <string>
 
-#include "start.h"
 #include "test_numbers.h"
 
 namespace {
 
+const char* program = "gen";  // the name messages start with
+bool input_was_closed = false;
 bool read_failed = false;
 
 
@@ -119,7 +120,7 @@ std::optional<RunOn> run_on;
 
 void refuse_run_on(Tape& tape) {
   read_failed = true;
-  std::fprintf(stderr, "%s: test %d: %s: not an integer: %s\n", program_name(), run_on->test, run_on->name,
+  std::fprintf(stderr, "%s: test %d: %s: not an integer: %s\n", program, run_on->test, run_on->name,
                tape.quote().c_str());
 }
 
@@ -182,8 +183,8 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
     return;
   }
   read_failed = true;
-  if (ended && started_without_input()) {
-    std::fprintf(stderr, "%s: standard input is closed\n", program_name());
+  if (ended && input_was_closed) {
+    std::fprintf(stderr, "%s: standard input is closed\n", program);
     return;
   }
   std::string why;
@@ -201,7 +202,7 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
   } else {
     why = "input ended" + short_line();
   }
-  std::fprintf(stderr, "%s: test %d: %s: %s\n", program_name(), test, name, why.c_str());
+  std::fprintf(stderr, "%s: test %d: %s: %s\n", program, test, name, why.c_str());
 }
 
 // After the last read, a word that ran on can take the rest of its word:
@@ -216,7 +217,9 @@ std::optional<Tape> tape;
 
 }  // namespace
 
-void start_reading() {
+void start_reading(const char* name, bool input_closed) {
+  program = name;
+  input_was_closed = input_closed;
   tape.emplace(std::cin.rdbuf());
   std::cin.rdbuf(&*tape);
 }

@@ -10,9 +10,11 @@
 
 #include "paths.h"
 
-// Puts the reader between std::cin and standard input; start_program does,
-// before anything is read.
-void start_reading();
+// Puts the reader between std::cin and standard input, before anything is
+// read, for `program`, the name its messages start with; where standard
+// input was closed at the start, input that ends at once is named so.
+// start_program does this.
+void start_reading(const char* program, bool input_closed);
 
 // Reads test t's six values into gen's current test, n, m, a, b, c and d, in
 // that order. After a failure the stream stays failed and no later read

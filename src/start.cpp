@@ -69,7 +69,7 @@ bool start_program(const char* name, int argc, char** argv) {
   if (argc > 1)
     std::fprintf(stderr, "%s: arguments are ignored: %s reads standard input (%s < %s)\n", program,
                  program, program, argv[1]);
-  start_reading();
+  start_reading(program, input_closed);
   return true;
 }
 
@@ -77,9 +77,5 @@ void out_of_memory() {
   std::fprintf(stderr, "%s: memory exhausted\n", program);
   std::_Exit(2);
 }
-
-const char* program_name() { return program; }
-
-bool started_without_input() { return input_closed; }
 
 bool started_without_output() { return output_closed; }

@@ -19,11 +19,6 @@ bool start_program(const char* program, int argc, char** argv);
 // as each line is pushed to the system when written.
 [[noreturn]] void out_of_memory();
 
-// The name messages start with: "gen" or "gen-plan".
-const char* program_name();
-
-// Whether standard input or output was closed at the start (and is now the
-// null device): input that ends at once is then named as closed, and
-// gen-plan's product would go nowhere.
-bool started_without_input();
+// Whether standard output was closed at the start (and is now the null
+// device): gen-plan's product would go nowhere.
 bool started_without_output();
