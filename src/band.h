@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "band_count.h"
 #include "paths.h"
 
 namespace counting {
 
-// A count past many_paths: sums and products of counts stop here, which
-// keeps every count up to many_paths exact and every larger one at cap.
-constexpr std::uint64_t cap = many_paths + 1;
+// A count past 10^15, band_count.h's many_paths: sums and products of counts
+// stop here, which keeps every count up to it exact and every larger one at
+// cap.
+constexpr std::uint64_t cap = 1'000'000'000'000'000 + 1;
 
 inline std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, cap); }
 inline std::uint64_t times(std::uint64_t a, std::uint64_t b) {

@@ -16,6 +16,8 @@ namespace {
 
 using namespace counting;
 
+static_assert(cap == many_paths + 1);
+
 // Rows the pipeline hands on before the rows are laid out: past them a row's
 // counts below cap are a few dozen cells at most on every grid wider than
 // that.
