@@ -58,10 +58,10 @@ constexpr Grid dying_paths{5, 1, -2147483648LL, 1, 2147483647, 0};
 constexpr Grid position_zero{6, 0, 0, 1, 2147483647, 0};
 constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647, 0};
 
-#define SIDE_BY_SIDE(grid)                                                       \
+#define SIDE_BY_SIDE(grid)                                                            \
   BENCHMARK_CAPTURE(count, fast_##grid, grid, walked)->Unit(benchmark::kMillisecond); \
-  BENCHMARK_CAPTURE(count, literal_##grid, grid, reference)                      \
-      ->Unit(benchmark::kMillisecond)                                            \
+  BENCHMARK_CAPTURE(count, literal_##grid, grid, reference)                           \
+      ->Unit(benchmark::kMillisecond)                                                 \
       ->Iterations(1)
 
 // In the order of the table in docs/internals.md. The literal recursion

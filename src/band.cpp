@@ -40,7 +40,6 @@ std::int64_t Band::right(std::int64_t t) const {
   return bound;
 }
 
-
 // The row below `row`, `width` cells wide: each cell adds what enters it to
 // the count of the cell on its left.
 CountedRow below(const CountedRow& row, int lean, std::int64_t width) {
@@ -53,7 +52,6 @@ CountedRow below(const CountedRow& row, int lean, std::int64_t width) {
   }
   return next;
 }
-
 
 // The sum of min(w, v) over w = 0 .. z, v >= 0: below 2^62 for every z and v
 // up to 2^31 + 1, as z (z + 1) / 2 bounds it.

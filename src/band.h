@@ -24,7 +24,6 @@ inline std::uint64_t times(std::uint64_t a, std::uint64_t b) {
   return a > cap / b ? cap : std::min(a * b, cap);
 }
 
-
 // The cells of each row from the test's start to its target row that lie
 // on some path: from the leftmost that paths from the start reach to the
 // last that reaches the target, as f bounds them. Each in constant time, for
@@ -32,7 +31,11 @@ inline std::uint64_t times(std::uint64_t a, std::uint64_t b) {
 class Band {
  public:
   explicit Band(const TestValues& test)
-      : n_(test.n), c_(test.c), x_(test.x()), y_(test.y()), last_(static_cast<std::int32_t>(test.d)) {}
+      : n_(test.n),
+        c_(test.c),
+        x_(test.x()),
+        y_(test.y()),
+        last_(static_cast<std::int32_t>(test.d)) {}
 
   std::int64_t left(std::int64_t t) const { return leftmost(x_, y_, static_cast<std::int32_t>(t)); }
 
@@ -59,7 +62,6 @@ class Band {
   std::int64_t x_;
   std::int32_t y_, last_;
 };
-
 
 // One row's counts, numbered from its leftmost band cell: those below cap,
 // then cap for the rest of its width. Counts never fall from left to right
@@ -187,6 +189,5 @@ class Pipeline {
   int start_lean_, second_lean_;
   std::vector<Stage> stages_;
 };
-
 
 }  // namespace counting

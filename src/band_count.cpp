@@ -169,7 +169,10 @@ struct Counted {
 class Tally {
  public:
   Tally(const TestValues& test, bool work)
-      : test_(test), band_(test), y_(test.y()), last_(static_cast<std::int32_t>(test.d)),
+      : test_(test),
+        band_(test),
+        y_(test.y()),
+        last_(static_cast<std::int32_t>(test.d)),
         work_(work) {}
 
   Counted count() {

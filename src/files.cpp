@@ -74,8 +74,8 @@ int open_at(const char* name, bool create, bool& missing) {
     return -1;
   }
   if (at != At::nothing && !regular(at, name)) return -1;
-  const int fd = _open(name, _O_WRONLY | _O_TRUNC | _O_TEXT | (create ? _O_CREAT : 0),
-                       _S_IREAD | _S_IWRITE);
+  const int fd =
+      _open(name, _O_WRONLY | _O_TRUNC | _O_TEXT | (create ? _O_CREAT : 0), _S_IREAD | _S_IWRITE);
   if (fd < 0) {
     // Gone since it was looked at: nothing to empty.
     missing = !create && errno == ENOENT;

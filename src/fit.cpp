@@ -88,7 +88,12 @@ std::uint64_t apart(long long u, long long v) {
 class Search {
  public:
   Search(const TestValues& test, double budget, const Costs& costs)
-      : test_(test), x_(test.x()), y_(test.y()), budget_(budget), costs_(costs), c0_(test.c),
+      : test_(test),
+        x_(test.x()),
+        y_(test.y()),
+        budget_(budget),
+        costs_(costs),
+        c0_(test.c),
         d0_(test.d) {}
 
   // The test with its target at (p, t).
@@ -135,10 +140,9 @@ class Search {
     const std::int64_t start = first(t);
     std::int64_t from = last;
     if (last > start && at(last - 1, t).seconds >= seconds)
-      from = at(start, t).seconds >= seconds
-                 ? start
-                 : last_from(start, last, [&](std::int64_t q) { return at(q, t).seconds < seconds; }) +
-                       1;
+      from = at(start, t).seconds >= seconds ? start : last_from(start, last, [&](std::int64_t q) {
+                                                         return at(q, t).seconds < seconds;
+                                                       }) + 1;
     weigh(seconds, std::clamp<long long>(c0_, from, last), t);
     return last;
   }

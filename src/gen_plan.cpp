@@ -26,7 +26,8 @@ namespace {
 
 constexpr int tests = last_test - first_test + 1;
 
-const char* const usage = "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
+const char* const usage =
+    "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
 const char* const help =
     "Reads tests 36 to 40 as gen reads them and writes, for each, the number\n"
     "of paths gen will walk and how long that takes here, then the run's time.\n"
@@ -52,7 +53,11 @@ std::optional<double> seconds_of(const std::string& text) {
   if (!digits()) return std::nullopt;
   if (i < text.size() && text[i] == '.' && (++i, !digits())) return std::nullopt;
   const std::string unit = text.substr(i);
-  const double scale = unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : unit == "h" ? 3600 : 0;
+  const double scale = unit == "ms"    ? 1e-3
+                       : unit == "s"   ? 1
+                       : unit == "min" ? 60
+                       : unit == "h"   ? 3600
+                                       : 0;
   if (scale == 0) return std::nullopt;
   // Only digits and a point reach strtod, which reads them as written, in
   // the C locale gen-plan runs in.
@@ -148,8 +153,8 @@ std::optional<Costs> costs_here() {
 
 // Test t moved to the target whose walk takes longest within its time, and
 // what its line says of that, after the given values.
-TestValues fitted(const TestValues& given, int t, const Options& o, const std::optional<Costs>& costs,
-            std::string& line) {
+TestValues fitted(const TestValues& given, int t, const Options& o,
+                  const std::optional<Costs>& costs, std::string& line) {
   if (!costs) {
     line += ": kept";
     return given;
@@ -173,7 +178,8 @@ TestValues fitted(const TestValues& given, int t, const Options& o, const std::o
 
 // The test's paths and gen's time for them, as its line ends, and the
 // test's part of the run's total.
-std::string figures(const TestValues& test, int t, const std::optional<Costs>& costs, RunTotal& total) {
+std::string figures(const TestValues& test, int t, const std::optional<Costs>& costs,
+                    RunTotal& total) {
   std::string text = paths_text(count_paths(test)) + ", ";
   const std::int64_t rows = walk_rows(test);
   // As gen asks it, for each walk large enough to be refused on it.
@@ -181,8 +187,8 @@ std::string figures(const TestValues& test, int t, const std::optional<Costs>& c
   if (rows > 0 && !fits(rows, ceiling)) {
     total.refused(t);
     return text + "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
-           " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) +
-           " needed, " + bytes_text(ceiling) + " available)";
+           " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) + " needed, " +
+           bytes_text(ceiling) + " available)";
   }
   if (!costs) {
     total.untimed(t);

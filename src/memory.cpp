@@ -83,7 +83,7 @@ template <typename Each>
 bool each_line_of(const char* path, Each each) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::size_t kept = 0;  // the start of a line whose end is still to come
+  std::size_t kept = 0;   // the start of a line whose end is still to come
   bool too_long = false;  // the line at hand overran the block, and is passed over
   ssize_t got = 0;
   while ((got = read(fd, block + kept, sizeof block - kept)) > 0) {
@@ -162,8 +162,14 @@ struct Hierarchy {
   bool mount_fits;  // the mount's root is the group or above it
 };
 Hierarchy v2{"memory.max", "memory.current", "inactive_file", "/sys/fs/cgroup", {}, {}, {}, false};
-Hierarchy v1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file",
-             "/sys/fs/cgroup/memory", {}, {}, {}, false};
+Hierarchy v1{"memory.limit_in_bytes",
+             "memory.usage_in_bytes",
+             "total_inactive_file",
+             "/sys/fs/cgroup/memory",
+             {},
+             {},
+             {},
+             false};
 
 // The group's inactive file cache in bytes, from its memory.stat; 0 where
 // that cannot be read. The kernel drops this cache before it would end a
@@ -290,9 +296,7 @@ void take_mount(std::string_view line) {
     if (tag.empty()) return;
   const std::string_view type = field(rest);
   field(rest);  // the source
-  Hierarchy* h = type == "cgroup2"                        ? &v2
-                 : type == "cgroup" && names_memory(rest) ? &v1
-                                                          : nullptr;
+  Hierarchy* h = type == "cgroup2" ? &v2 : type == "cgroup" && names_memory(rest) ? &v1 : nullptr;
   if (h == nullptr || (h->mount.known && h->mount_fits)) return;
   if (!unescape(root, found_root)) return;
   const bool fits = h->group.known && within(h->group.view(), found_root.view());
@@ -341,8 +345,8 @@ std::uint64_t address_room() {
   char text[256];
   unsigned long long field[6] = {};
   if (read_text("/proc/self/statm", text, sizeof text) &&
-      std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2],
-                  &field[3], &field[4], &field[5]) == 6) {
+      std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2], &field[3],
+                  &field[4], &field[5]) == 6) {
     const long page = sysconf(_SC_PAGE_SIZE);
     const auto bytes = [&](unsigned long long pages) {
       return std::min<std::uint64_t>(pages, unknown / 65536) *

@@ -266,4 +266,6 @@ std::int32_t walk_paths(const TestValues& test, std::uint64_t room) {
   }
 }
 
-std::int32_t f(std::int32_t x, std::int32_t y) { return walk_paths(TestValues{n, m, x, y, c, d}, room); }
+std::int32_t f(std::int32_t x, std::int32_t y) {
+  return walk_paths(TestValues{n, m, x, y, c, d}, room);
+}

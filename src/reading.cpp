@@ -22,7 +22,6 @@ const char* program = "gen";  // the name messages start with
 bool input_was_closed = false;
 bool read_failed = false;
 
-
 // Standard input, passed through one character at a time as it is read, so
 // that reading stays exactly what `std::cin >> v` does. It keeps the first
 // characters of the word at hand, which one read or several take, to quote

@@ -25,8 +25,7 @@ double thread_seconds() {
 #endif
   // Windows counts thread time in ticks of 15.6 ms, too coarse for walks of
   // a few milliseconds: wall time there.
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 namespace {
@@ -38,8 +37,12 @@ namespace {
 // of narrow grids, where it turns once for a path or two, and at the right
 // end of wider ones).
 const TestValues probes[] = {
-    {40000000, 0, 1, 1, 15000000, 2}, {65000, 0, 1, -65000, 32500, -1}, {300, 0, 1, -150, 78, 0},
-    {3, 0, 1, 1, 1, 18},              {2, 0, 1, 1, 1, 26},              {5, 0, 1, 1, 3, 13},
+    {40000000, 0, 1, 1, 15000000, 2},
+    {65000, 0, 1, -65000, 32500, -1},
+    {300, 0, 1, -150, 78, 0},
+    {3, 0, 1, 1, 1, 18},
+    {2, 0, 1, 1, 1, 26},
+    {5, 0, 1, 1, 3, 13},
     {20, 0, 1, 1, 20, 7},
 };
 // Each walk is timed this often, all walks in turn, so that a spell of other
@@ -137,4 +140,3 @@ Forecast forecast(const Work& work, const Costs& costs) {
   const bool past = std::max({work.paths, work.steps, work.turns, work.wheels}) > many_paths;
   return {seconds, past};
 }
-
