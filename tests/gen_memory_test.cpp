@@ -193,7 +193,9 @@ TEST_F(Gen, HeedsItsMemoryCgroup) {
   // With no descriptor to spare beside the folder's lock, the ceiling cannot
   // be read, and no file can be made either: nothing is counted for no one,
   // and the run is not ended by the system for want of memory.
-  if (sanitizer_descriptors() > 0) return;  // a sanitizer's pipe would leave one free
+  if (sanitizer_descriptors() > 0)
+    GTEST_SKIP() << "a sanitizer's pipe would leave a descriptor free beside the folder's lock, "
+                    "so the run without one to spare is not tried";
   clear_work();
   child.descriptors = 4;
   const Result starved = run(typed(tests), child);

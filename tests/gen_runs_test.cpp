@@ -309,6 +309,10 @@ TEST_F(Gen, OneRunPerFolder) {
   EXPECT_EQ(after.status, 0);
   EXPECT_EQ(after.err, "");
   EXPECT_EQ(files(), model(example));
+  // The rest ran; the bind mount's part could not.
+  if (bound_run.status == 125)
+    GTEST_SKIP() << "no bind mount of gen's own here, so a second run by one was not tried: "
+                 << bound_run.err;
 }
 
 // A folder gen may write but not read cannot be locked; the run goes on.
