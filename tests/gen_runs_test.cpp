@@ -315,8 +315,9 @@ TEST_F(Gen, OneRunPerFolder) {
                  << bound_run.err;
 }
 
-// A folder gen may write but not read cannot be locked; the run goes on.
-TEST_F(Gen, RunsInAFolderItCannotLock) {
+// A folder gen may write but not read cannot be opened to be locked; the run
+// goes on.
+TEST_F(Gen, RunsUnlockedInAFolderItCannotRead) {
   fs::permissions(work, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
                             fs::perms::group_exec | fs::perms::others_write |
                             fs::perms::others_exec);
@@ -334,7 +335,7 @@ TEST_F(Gen, RunsInAFolderItCannotLock) {
 // On a file system without locks the run goes on unlocked, and the folder
 // it could not lock is not kept open: the standard streams and the file
 // being made take all four descriptors it may have.
-TEST_F(Gen, RunsWhereFoldersCannotBeLocked) {
+TEST_F(Gen, RunsUnlockedOnAFileSystemWithoutLocks) {
   Child child;
   child.fault = "flock";
   child.descriptors = 4;
