@@ -2,7 +2,7 @@
 // its name, as the very file that was looked at, and never as another of
 // the ten; written a line at a time and pushed to the system, closed, and
 // every failure named once with the system's reason. A few system calls a
-// file; tests/gen_test.cpp puts folders, FIFOs, devices, links, a process
+// file; tests/gen_files_test.cpp puts folders, FIFOs, devices, links, a process
 // swapping names and faults in the way.
 #include "files.h"
 

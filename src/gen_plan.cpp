@@ -2,7 +2,7 @@
 // writes for each the number of paths gen's count walks and how long it takes
 // here, then the run's time; with --fit, moves each test's target to the one
 // whose walk takes longest within a time. Costs about 0.2 s, most of it
-// timing f's costs once, and a few MB; tests/gen_test.cpp runs it end to end.
+// timing f's costs once, and a few MB; tests/gen_plan_command_test.cpp runs it end to end.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,8 @@
 // gen: reads the parameters of tests 36 to 40 from standard input and writes
 // each test's input file (.36.in ...) and answer file (.36.out ...) in the
-// working directory. Costs what the five counts cost; tests/gen_test.cpp runs
-// it end to end, tests/e2e.sh runs the installed gen and gen.exe under Wine.
+// working directory. Costs what the five counts cost; the tests/gen_*_test.cpp
+// run it end to end, tests/e2e.sh runs the installed gen and gen.exe under
+// Wine.
 #include <csignal>
 #include <cstdio>
 #include <new>

@@ -2,7 +2,7 @@
 // and of the process's memory cgroups, less what the walk costs beside its
 // rows. A handful of small reads into fixed buffers outside the stack, with
 // no allocation: it is asked where memory or stack may be short.
-// tests/gen_test.cpp runs gen on stand-in files and in real cgroups.
+// tests/gen_memory_test.cpp runs gen on stand-in files and in real cgroups.
 #include "memory.h"
 
 #include <algorithm>

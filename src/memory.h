@@ -1,7 +1,7 @@
 // How much memory one walk may take: the least of what the machine has
 // available now and what the process's memory cgroups leave it, less what
 // the walk costs beside its rows. A few small file reads, which gen makes
-// before each test; tests/gen_test.cpp tries it on stand-in files and, as
+// before each test; tests/gen_memory_test.cpp tries it on stand-in files and, as
 // root, in memory cgroups of its own.
 #pragma once
 

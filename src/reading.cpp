@@ -1,7 +1,7 @@
 // Reading the thirty values from standard input, one character at a time as
 // the stream takes them, so that reading stays exactly what `std::cin >> v`
 // does, and naming the first that fails. A few instructions a character;
-// tests/gen_test.cpp runs the reading table on gen and on gen-plan.
+// tests/gen_reading_test.cpp runs the reading table on gen and on gen-plan.
 #include "reading.h"
 
 #include <cctype>

@@ -1,7 +1,7 @@
 // Reading the thirty values from standard input exactly as `std::cin >> v`
 // reads them, naming the first value that fails. Both programs read through
 // this one piece, so both see the same values and say the same. Costs
-// nothing beyond the stream; tests/reading_test.cpp runs the reading table
+// nothing beyond the stream; tests/gen_reading_test.cpp runs the reading table
 // on both.
 #pragma once
 

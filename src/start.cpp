@@ -1,6 +1,6 @@
 // The start of gen and gen-plan: what each program readies before it opens
 // anything, and how it ends where memory runs out. A few system calls;
-// tests/run_test.cpp and tests/plan_options_test.cpp start both programs
+// tests/gen_reading_test.cpp and tests/gen_memory_test.cpp start both programs
 // with streams closed, pipes dead and memory short.
 #include "start.h"
 

@@ -1,0 +1,590 @@
+// gen's memory: the stack it runs on, walks that do not fit the address
+// space or a memory cgroup (real ones where the suite may make them), memory
+// that runs out at any allocation, and the ceiling gen reads for each walk
+// from stand-in /proc and cgroup files (by tests/faults.cpp).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "caps.h"
+#include "harness.h"
+#include "memory.h"
+#include "test_numbers.h"
+
+namespace e2e {
+namespace {
+
+// gen keeps no large buffer on its stack: two pages over the smallest stack
+// limit (ulimit -s) that the example runs in, which is the loader's need, a
+// walk of 65,536 rows and more, whose memory ceiling is read, is counted too.
+TEST_F(Gen, RunsOnTheStackTheLoaderNeeds) {
+  Child child;
+  Result r{};
+  for (child.stack = 4096; child.stack <= (64 << 10); child.stack += 4096) {
+    clear_work();
+    r = run(thirty, child);
+    if (r.status == 0) break;
+  }
+  ASSERT_EQ(r.status, 0) << "the example does not run in 64 KiB of stack";
+  EXPECT_EQ(files(), model(example));
+  // Where the stack starts varies from run to run by up to a page and some
+  // (address-space layout randomisation), and so does its room.
+  child.stack += 8192;
+  for (const long long rows : {65536LL, 1000000LL}) {
+    clear_work();
+    Params tests = example;
+    tests[0] = one_path(rows);
+    r = run(typed(tests), child);
+    EXPECT_EQ(r.status, 0) << child.stack << " bytes of stack, " << rows << " rows: " << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), example_with(tests, {"1"}));
+  }
+}
+
+// A walk whose rows do not fit is named and costs only its own answer: the
+// answer file stays empty, the other tests are written, and the status is 2.
+// 2^31 - 1 rows outgrow any machine's memory or the cap; 10^8 rows fit in
+// memory but not in the cap, so allocating them fails. Without a cap that
+// walk would run for ever, so these run only where the cap holds.
+TEST_F(Gen, NamesAWalkThatDoesNotFit) {
+  if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
+  for (const long long rows : {2147483647LL, 100000000LL}) {
+    Params tests = example;
+    tests[0] = {1000, 0, 1, 1, 1, rows};
+    const Result r = run(typed(tests));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, refused(rows));
+    EXPECT_EQ(files(), refusing(tests, refused(rows)));
+  }
+  // gen-plan, under the same cap, says so of the walk that fits in the
+  // machine's memory but not in the cap, and --fit chooses no such walk.
+  clear_work();
+  Child plan;
+  plan.program = GEN_PLAN_PATH;
+  Params tests = example;
+  tests[0] = {1000, 0, 1, 1, 1, 100000000};
+  Result r = run(typed(tests), plan);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      r.out.starts_with("test 36: 1000 0 1 1 1 100000000: more than 10^15 paths, not enough "
+                        "memory to walk 100,000,000 rows (1.6 GB needed, "))
+      << r.out;
+  tests[0] = {100000000, 0, 1, -100000000, 0, 0};
+  Child fitting = plan;
+  fitting.argument = "--fit";
+  fitting.more = {"1h"};
+  r = run(typed(tests), fitting);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream fitted(r.out);
+  long long v[6] = {};
+  for (long long& value : v) fitted >> value;
+  // About 16 bytes a row, in a cap of 128 MB.
+  EXPECT_LT(v[5] - v[3] + 1, 8000000) << r.out;
+}
+
+// In every address space from 1 MB to 16 MB that gen starts in, memory
+// that runs out ends the run with a message and status 2, never an abort.
+// Where gen does not start, the loader fails with status 127; a sanitizer's
+// runtime may also fail, or die of a signal, before gen's own code runs,
+// leaving no file and no line of gen's.
+TEST_F(Gen, NeverAbortsWhenMemoryRunsOut) {
+  if (!address_space_limited) GTEST_SKIP() << "no address-space cap here";
+  int started = 0;
+  for (rlim_t kb = 1024; kb <= 16384; kb += 8) {
+    clear_work();
+    Child child;
+    child.address_space = kb << 10;
+    const Result r = run(thirty, child);
+    if (r.status == 127) continue;  // gen's own statuses are 0, 1 and 2
+    if (sanitizer_descriptors() > 0 && files().empty() && !r.err.starts_with("gen: ")) continue;
+    ++started;
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "") << kb << " KB";
+      EXPECT_EQ(files(), model(example)) << kb << " KB";
+      continue;
+    }
+    ASSERT_EQ(r.status, 2) << kb << " KB: " << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.starts_with("gen: ")) << kb << " KB: " << line;
+    EXPECT_TRUE(r.err.ends_with("\n")) << kb << " KB: " << r.err;
+  }
+  // Clang 19's UBSan runtime, for one, needs more than 16 MB to start.
+  if (started == 0 && sanitizer_descriptors() > 0)
+    GTEST_SKIP() << "the sanitizer's runtime does not start in 16 MB of address space";
+  EXPECT_GT(started, 0);
+}
+
+// A memory cgroup of gen's own, made where the suite runs as root and the
+// system lets it, and removed after.
+class MemoryGroup {
+ public:
+  MemoryGroup(const std::string& name, const std::string& limit) {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string base, limit_file;
+    for (std::string line; std::getline(groups, line);) {
+      const auto first = line.find(':'), second = line.find(':', first + 1);
+      if (second == std::string::npos) continue;
+      const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+      if (controllers.find(",memory,") != std::string::npos) {
+        base = "/sys/fs/cgroup/memory" + line.substr(second + 1);
+        limit_file = "memory.limit_in_bytes";
+      } else if (controllers == ",," && base.empty()) {
+        base = "/sys/fs/cgroup" + line.substr(second + 1);
+        limit_file = "memory.max";
+      }
+    }
+    if (geteuid() != 0) {
+      why = "needs root";
+      return;
+    }
+    if (base.empty()) {
+      why = "/proc/self/cgroup names no memory cgroup";
+      return;
+    }
+    dir = fs::path(base) / name;
+    if (mkdir(dir.c_str(), 0755) != 0) {
+      why = "cannot make " + dir.string() + ": " + std::strerror(errno);
+      return;
+    }
+    made = true;
+    std::ofstream(dir / limit_file) << limit;
+    if (slurp(dir / limit_file).empty())
+      why = "cannot set " + (dir / limit_file).string();
+    else
+      procs = (dir / "cgroup.procs").string();
+  }
+  ~MemoryGroup() {
+    if (made) rmdir(dir.c_str());
+  }
+  std::string procs;  // empty where no group could be made, for `why`
+  std::string why;
+
+ private:
+  fs::path dir;
+  bool made = false;
+};
+
+// In a memory cgroup of 256 MB, as a container or a CI job may run it, a
+// walk of 20,000,001 rows (320 MB) is refused and the other tests go on;
+// walked, it would end by the kernel's OOM killer and cost every test.
+TEST_F(Gen, HeedsItsMemoryCgroup) {
+  const MemoryGroup group(root.filename().string(), "268435456");
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  Child child;
+  child.cgroup = group.procs.c_str();
+  child.address_space = 0;
+  Params tests = example;
+  tests[0] = {2, 0, 1, 1, 1, 20000001};
+  const Result r = run(typed(tests), child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, refused(20000001));
+  EXPECT_EQ(files(), refusing(tests, refused(20000001)));
+
+  // With no descriptor to spare beside the folder's lock, the ceiling cannot
+  // be read, and no file can be made either: nothing is counted for no one,
+  // and the run is not ended by the system for want of memory.
+  if (sanitizer_descriptors() > 0)
+    GTEST_SKIP() << "a sanitizer's pipe would leave a descriptor free beside the folder's lock, "
+                    "so the run without one to spare is not tried";
+  clear_work();
+  child.descriptors = 4;
+  const Result starved = run(typed(tests), child);
+  EXPECT_EQ(starved.status, 2);
+  EXPECT_EQ(starved.err, each_file({"in"}, "Too many open files"));
+  EXPECT_EQ(files(), Files{});
+}
+
+// In memory cgroups of 256 MiB and 1 GiB, walks whose rows come near the
+// limit are counted or refused by name, never ended by the kernel's OOM
+// killer, which would cost tests 37 to 40 as well: the walk's page tables
+// and gen's own pages are charged beside its rows. A walk 8 MiB under the
+// limit is counted. AddressSanitizer's shadow memory would be charged too.
+TEST_F(Gen, IsNeverKilledNearItsMemoryLimit) {
+#ifdef GEN_TEST_SHADOW_MEMORY
+  GTEST_SKIP() << "AddressSanitizer's shadow memory is charged to the group beside the walk";
+#endif
+  for (const long long limit : {256LL << 20, 1LL << 30}) {
+    const MemoryGroup group(root.filename().string(), std::to_string(limit));
+    if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+    Child child;
+    child.cgroup = group.procs.c_str();
+    child.address_space = 0;
+    for (long long under = 0; under <= (8 << 20);
+         under += under < (4 << 20) ? 512 << 10 : 4 << 20) {
+      clear_work();
+      Params tests = example;
+      const long long rows = (limit - under) / 16;
+      tests[0] = one_path(rows);
+      const Result r = run(typed(tests), child);
+      const std::string where = std::to_string(limit >> 20) + " MiB, " +
+                                std::to_string(under >> 10) + " KiB under the limit";
+      ASSERT_TRUE(r.status == 0 || r.status == 2) << where << ": status " << r.status;
+      EXPECT_EQ(r.err, r.status == 0 ? "" : refused(rows)) << where;
+      EXPECT_EQ(files(), r.status == 0 ? example_with(tests, {"1"}) : refusing(tests, r.err))
+          << where;
+      if (under == (8 << 20)) {
+        EXPECT_EQ(r.status, 0) << where;
+      }
+    }
+  }
+}
+
+// Page cache that fills the group is room: the kernel reclaims it before it
+// would end a process. After 800 MB written to disk from inside a group of
+// 256 MB, a walk of 5,000,001 rows (80 MB, one path) goes ahead.
+TEST_F(Gen, CountsPageCacheAsRoom) {
+  const MemoryGroup group(root.filename().string(), "268435456");
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int procs = open(group.procs.c_str(), O_WRONLY | O_CLOEXEC);
+    if (procs < 0 || dprintf(procs, "%d\n", getpid()) < 0) _exit(124);
+    close(procs);
+    const int fd = open((root / "cache").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string chunk(1 << 20, 'c');
+    for (int i = 0; i < 800; ++i)
+      if (write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) _exit(125);
+    _exit(fsync(fd) == 0 ? 0 : 126);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed: " << status;
+  Child child;
+  child.cgroup = group.procs.c_str();
+  child.address_space = 0;
+  Params tests = example;
+  tests[0] = one_path(5000001);
+  const Result r = run(typed(tests), child);
+  fs::remove(root / "cache");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), example_with(tests, {"1"}));
+}
+
+#ifdef FAULTS_PATH
+// Memory that runs out at any allocation ends the run with its line and
+// status 2, or costs only the file being opened, and leaves every file
+// whole: an input file empty or holding both its lines, an answer empty or
+// complete, and a complete answer only beside its complete input file.
+// Sanitizers bring allocators of their own, which this fault would bypass.
+TEST_F(Gen, LeavesWholeFilesWhenMemoryRunsOut) {
+  if (sanitizer_descriptors() > 0) GTEST_SKIP() << "a sanitizer's allocator stands in for malloc";
+  // Test 36's second line is too long to be kept without an allocation of
+  // its own; b counts by its low 32 bits, as 1.
+  Params tests = example;
+  tests[0] = {5, 5, 1, 4294967297, 3, 5};
+  const Files whole = model(tests);
+  int exhausted = 0, finished = 0;
+  for (int from = 1; from <= 60; ++from) {
+    clear_work();
+    const std::string fault = "alloc=" + std::to_string(from);
+    Child child;
+    child.fault = fault.c_str();
+    const Result r = run(typed(tests), child);
+    ASSERT_TRUE(r.status == 0 || r.status == 2) << fault << ": status " << r.status << r.err;
+    if (r.status == 2) {
+      EXPECT_NE(r.err, "") << fault << ": status 2 and no line";
+    }
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.starts_with("gen: ")) << fault << ": " << line;
+    if (r.err.ends_with("gen: memory exhausted\n")) ++exhausted;
+    if (r.status == 0) {
+      ++finished;
+      EXPECT_EQ(r.err, "") << fault;
+      EXPECT_EQ(files(), whole) << fault << ": status 0";
+    }
+    const Files left = files();
+    for (const auto& [name, text] : left) {
+      EXPECT_TRUE(text.empty() || text == whole.at(name)) << fault << ": " << name << ": " << text;
+      if (name.ends_with(".out") && !text.empty()) {
+        EXPECT_EQ(left.at(pair_of(name)), whole.at(pair_of(name))) << fault << ": " << name;
+      }
+    }
+  }
+  EXPECT_GT(exhausted, 0);
+  EXPECT_GT(finished, 0);
+}
+
+// /proc/meminfo, with this much memory available.
+std::string meminfo(long long kb) {
+  return "MemTotal:       99999999 kB\nMemFree:        99999999 kB\nMemAvailable:   " +
+         std::to_string(kb) + " kB\nBuffers:            1000 kB\n";
+}
+
+struct Ceiling {
+  const char* name;
+  Files stand_in;                // the files gen reads for its memory, as lay_out takes them
+  const char* memory = nullptr;  // GEN_FAULT=memory=PAGES,PAGE_SIZE for sysconf, or none
+  long long rows = 0;            // test 36 walks one path over this many rows
+  bool refused = false;
+};
+
+void PrintTo(const Ceiling& k, std::ostream* os) { *os << k.name; }
+
+class MemoryCeilings : public Gen, public testing::WithParamInterface<Ceiling> {};
+
+// A walk of 131,072 rows (2 MiB) fits in 2 MiB, its page tables (1/512 of
+// it) and what gen keeps for itself (own_memory). It may take as much as
+// the least of the memory available and what each memory cgroup above gen
+// leaves (its limit, less what it uses, less its inactive file cache, which
+// the system reclaims first). Files that cannot be read are passed over;
+// where nothing is known, every walk is tried; one under 1 MiB always is.
+TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
+  const Ceiling& k = GetParam();
+  Params tests = example;
+  tests[0] = one_path(k.rows);
+  const fs::path stand_in = root / "stand-in";
+  fs::create_directory(stand_in);
+  lay_out(stand_in, k.stand_in);
+  Child child;
+  child.fault = k.memory;
+  child.stand_in = stand_in.c_str();
+  const Result r = run(typed(tests), child);
+  EXPECT_EQ(r.status, k.refused ? 2 : 0);
+  EXPECT_EQ(r.err, k.refused ? refused(k.rows) : "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(files(), example_with(tests, {k.refused ? "" : "1"}));
+}
+
+// 2 MiB of rows, 131,072 of them, with their page tables (4 KiB) and what
+// gen keeps for itself beside them.
+constexpr long long fit = 131072;
+constexpr std::uint64_t fit_bytes = (2 << 20) + 4096 + own_memory;
+const std::string fit_figure = std::to_string(fit_bytes);
+// Bytes in a figure: what fits and some.
+std::string more(long long extra) { return std::to_string(fit_bytes + extra); }
+// The same in kB, as /proc/meminfo counts.
+constexpr long long fit_kb = fit_bytes / 1024;
+static_assert(fit_bytes % 1024 == 0);
+
+// A memory cgroup with room for `fit` rows: /proc/self/cgroup holds `lines`, and
+// the group's folder `dir` its limit and use, in the hierarchy's names.
+Files group(const std::string& lines, const std::string& dir, bool v1 = false) {
+  return {{"proc/meminfo", meminfo(99999999)},
+          {"proc/self/cgroup", lines},
+          {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), more(82) + "\n"},
+          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "82\n"}};
+}
+
+// One of the unified hierarchy (v2).
+const Files v2_group = group("0::/job\n", "sys/fs/cgroup/job");
+const Files v1_group = group("4:memory:/job\n", "sys/fs/cgroup/memory/job", true);
+
+// A line of /proc/self/mountinfo for a mount of `root` at `point`.
+std::string mount(const std::string& root, const std::string& point, const std::string& options,
+                  const std::string& type, const std::string& super) {
+  return "36 25 0:33 " + root + " " + point + " " + options + " - " + type + " " + type + " " +
+         super + "\n";
+}
+
+// These files, with those under `from` moved to `to`.
+Files moved(const Files& files, const std::string& from, const std::string& to) {
+  Files out;
+  for (const auto& [name, text] : files)
+    out[name.starts_with(from) ? to + name.substr(from.size()) : name] = text;
+  return out;
+}
+
+// A group path of more than 4096 characters, below /job.
+const std::string deep = [] {
+  std::string path = "/job";
+  for (int i = 0; i < 20; ++i) path += "/" + std::string(250, 'a' + i);
+  return path;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, MemoryCeilings,
+    testing::Values(
+        // MemAvailable counts kB of 1024 bytes.
+        Ceiling{"Available", {{"proc/meminfo", meminfo(fit_kb)}}, nullptr, fit + 1, true},
+        Ceiling{"AvailableHolds", {{"proc/meminfo", meminfo(fit_kb)}}, nullptr, fit},
+        Ceiling{"AvailableWithoutFinalLineEnd",
+                {{"proc/meminfo",
+                  "MemTotal: 99999999 kB\nMemAvailable: " + std::to_string(fit_kb) + " kB"}},
+                nullptr,
+                fit + 1,
+                true},
+        // With nothing available, a walk under 1 MiB still goes ahead.
+        Ceiling{"NothingAvailableSmallWalk", {{"proc/meminfo", meminfo(0)}}, nullptr, 65535},
+        Ceiling{"NothingAvailable1MiB", {{"proc/meminfo", meminfo(0)}}, nullptr, 65536, true},
+        Ceiling{"GroupFitsExactly", v2_group, nullptr, fit},
+        Ceiling{"GroupOneRowOver", v2_group, nullptr, fit + 1, true},
+        Ceiling{"GroupWithoutFinalLineEnd", with(v2_group, {{"proc/self/cgroup", "0::/job"}}),
+                nullptr, fit + 1, true},
+        Ceiling{"GroupWithoutLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.max", "max\n"}}),
+                nullptr, fit + 1},
+        Ceiling{"GroupWithEmptyUsage", with(v2_group, {{"sys/fs/cgroup/job/memory.current", ""}}),
+                nullptr, fit + 5},
+        Ceiling{"GroupWithEmptyUsageOver",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", ""}}), nullptr, fit + 6, true},
+        // The least room of the groups above wins, at whatever depth.
+        Ceiling{"NestedGroup",
+                with(v2_group, {{"proc/self/cgroup", "0::/job/step\n"},
+                                {"sys/fs/cgroup/job/step/memory.max", "max\n"},
+                                {"sys/fs/cgroup/job/step/memory.current", "82\n"}}),
+                nullptr, fit + 1, true},
+        // A path too long to open: the levels above it still count.
+        Ceiling{"DeepGroup", with(v2_group, {{"proc/self/cgroup", "0::" + deep + "\n"}}), nullptr,
+                fit + 1, true},
+        // A group that already uses more than its limit leaves nothing, but
+        // a walk under 1 MiB, as the example's are, still goes ahead.
+        Ceiling{"GroupOverItsLimit",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(100) + "\n"}}), nullptr,
+                65536, true},
+        // Inactive file cache is room: all but 82 bytes of the use.
+        Ceiling{"CacheIsRoom",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(82) + "\n"},
+                                {"sys/fs/cgroup/job/memory.stat",
+                                 "anon 80\nfile 9999999\nactive_file 5\ninactive_file " +
+                                     fit_figure + "\nactive_anon 1\n"}}),
+                nullptr, fit},
+        // More cache than use (as the two are read one after the other)
+        // leaves the whole limit, not more.
+        Ceiling{"CacheAboveUsage",
+                with(v2_group,
+                     {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + fit_figure + "\n"}}),
+                nullptr, fit + 5},
+        Ceiling{"CacheAboveUsageOver",
+                with(v2_group,
+                     {{"sys/fs/cgroup/job/memory.stat", "inactive_file " + fit_figure + "\n"}}),
+                nullptr, fit + 6, true},
+        // A usage that is no figure counts as none.
+        Ceiling{"NegativeUsage", with(v2_group, {{"sys/fs/cgroup/job/memory.current", "-5\n"}}),
+                nullptr, fit + 5},
+        Ceiling{"CacheIsRoomOneRowOver",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.current", more(82) + "\n"},
+                                {"sys/fs/cgroup/job/memory.stat",
+                                 "inactive_anon 0\ninactive_file " + fit_figure + "\n"}}),
+                nullptr, fit + 1, true},
+        Ceiling{"CacheIsRoomV1",
+                with(v1_group,
+                     {{"sys/fs/cgroup/memory/job/memory.usage_in_bytes", more(82) + "\n"},
+                      {"sys/fs/cgroup/memory/job/memory.stat",
+                       "cache 1\ninactive_file 1\ntotal_inactive_file " + fit_figure + "\n"}}),
+                nullptr, fit},
+        // v1, among other controllers; the usage files and the limit in bytes.
+        Ceiling{
+            "GroupV1",
+            with(v1_group, {{"proc/self/cgroup", "5:cpu,cpuacct:/\n4:blkio,memory:/job\n0::/\n"}}),
+            nullptr, fit + 1, true},
+        // Another controller's group is not the memory one's.
+        Ceiling{"OtherControllerV1",
+                with(v1_group, {{"proc/self/cgroup", "5:cpu:/job\n4:memory:/\n"}}), nullptr,
+                fit + 1},
+        // A hybrid system names both; each counts. v1's "no limit" is a
+        // figure near 2^63.
+        Ceiling{"HybridV2Limits",
+                with(v2_group,
+                     {{"proc/self/cgroup", "0::/job\n4:memory:/\n"},
+                      {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}}),
+                nullptr, fit + 1, true},
+        Ceiling{"HybridNeitherLimits",
+                with(v2_group,
+                     {{"proc/self/cgroup", "0::/job\n4:memory:/\n"},
+                      {"sys/fs/cgroup/job/memory.max", "max\n"},
+                      {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}}),
+                nullptr, fit + 1},
+        // In a container the process's group is the hierarchy's root, under
+        // whatever name /proc/self/cgroup gives it.
+        Ceiling{"Container", group("0::/\n", "sys/fs/cgroup"), nullptr, fit + 1, true},
+        Ceiling{"ContainerV1", group("4:memory:/docker/0123abcd\n", "sys/fs/cgroup/memory", true),
+                nullptr, fit + 1, true},
+        // An empty limit is no figure, not a limit of 0.
+        Ceiling{"EmptyLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.max", ""}}), nullptr,
+                fit + 1},
+        // The hierarchies are where /proc/self/mountinfo says they are
+        // mounted, not at /sys/fs/cgroup, which here shows no limit.
+        Ceiling{"MountedElsewhere",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/memory/job"),
+                     {{"proc/self/mountinfo", mount("/", "/elsewhere/memory", "rw,nosuid shared:9",
+                                                    "cgroup", "rw,cpu,memory")},
+                      {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "max\n"}}),
+                nullptr, fit + 1, true},
+        Ceiling{"MountedElsewhereFits",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/memory/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/elsewhere/memory", "rw", "cgroup", "rw,memory")}}),
+                nullptr, fit},
+        // A mount point with a space, as mountinfo writes it (\040), for v2.
+        Ceiling{"MountedElsewhereV2",
+                with(moved(v2_group, "sys/fs/cgroup/job", "elsewhere/cg two/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/elsewhere/cg\\040two", "rw", "cgroup2", "rw,nsdelegate")}}),
+                nullptr, fit + 1, true},
+        // A mount of a group below the hierarchy's root, as a container
+        // sees it: the group's path is taken from that root. The first
+        // mount whose root holds the group is the one.
+        Ceiling{"MountRootBelow",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/b/step"),
+                     {{"proc/self/cgroup", "4:memory:/job/step\n"},
+                      {"proc/self/mountinfo",
+                       mount("/other", "/elsewhere/a", "rw", "cgroup", "rw,memory") +
+                           mount("/job", "/elsewhere/b", "rw", "cgroup", "rw,memory")},
+                      {"elsewhere/a/step/memory.limit_in_bytes", "max\n"}}),
+                nullptr, fit + 1, true},
+        // Other controllers' mounts, and file systems of other types, are
+        // passed over.
+        Ceiling{"OtherMounts",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/memory/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/sys/fs/cgroup", "rw", "tmpfs", "rw,mode=755") +
+                           mount("/", "/sys/fs/cgroup/cpu", "rw", "cgroup", "rw,cpu") +
+                           mount("/", "/elsewhere/memory", "rw", "cgroup", "rw,memory")},
+                      {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "max\n"}}),
+                nullptr, fit + 1, true},
+        // No memory hierarchy mounted: no group to heed.
+        Ceiling{"NoHierarchyMounted",
+                with(v2_group,
+                     {{"proc/self/mountinfo", mount("/", "/sys/fs/cgroup", "rw", "tmpfs", "rw")}}),
+                nullptr, fit + 1},
+        // Where mountinfo cannot be read, the usual places.
+        Ceiling{"UnreadableMountinfo", with(v2_group, {{"proc/self/mountinfo", "<directory>"}}),
+                nullptr, fit + 1, true},
+        Ceiling{"UnreadableLimit",
+                with(v2_group, {{"sys/fs/cgroup/job/memory.max", "<directory>"}}), nullptr,
+                fit + 1},
+        // Without MemAvailable, the physical memory: 769 pages of 4 kB, fit_kb.
+        Ceiling{"PhysicalMemory", {{"proc/meminfo", "<directory>"}}, "memory=769,4096", fit},
+        Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=769,4096", fit + 1, true},
+        Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
+        Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A limit lowered while gen runs counts from the next test on: the ceiling
+// is read for each walk, not once a run.
+TEST_F(Gen, ReadsTheCeilingForEachWalk) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, with(v2_group, {{"sys/fs/cgroup/job/memory.max", "max\n"}}));
+  Child child;
+  child.stand_in = stand_in.c_str();
+  const pid_t pid = start_on_pipe(child);
+  ASSERT_GT(pid, 0);
+  Params tests = example;
+  tests[0] = tests[1] = one_path(fit + 1);
+  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
+  ASSERT_TRUE(send(first_line));
+  // Test 37's input file is made once test 36 is done.
+  within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
+  spill(stand_in / "sys/fs/cgroup/job/memory.max", more(82) + "\n");
+  ASSERT_TRUE(send(text.substr(first_line.size())));
+  end_input();
+  const Result r = finish(pid);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: test 37: not enough memory to walk 131073 rows\n");
+  EXPECT_EQ(files(), example_with(tests, {"1", ""}));
+}
+#endif
+
+}  // namespace
+}  // namespace e2e
