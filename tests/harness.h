@@ -54,7 +54,7 @@ std::string pair_of(const std::string& name);
 Files echo(const Params& tests, const std::vector<std::string>& answers);
 
 // The ten files gen should leave for these parameters: each answer counted
-// by the reference counter. The one place here that sets the grid's test.
+// by the reference counter.
 Files model(const Params& tests);
 
 // The example's files with its first tests' pairs replaced by these values
