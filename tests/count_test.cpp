@@ -10,8 +10,8 @@
 #include <random>
 
 #include "caps.h"
-#include "paths.h"
 #include "grid_case.h"
+#include "paths.h"
 #include "reference.h"
 
 namespace {
@@ -131,9 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 // stands the nearest target that paths do reach, in Walls below.
 class AtOnce : public testing::TestWithParam<Case> {};
 
-TEST_P(AtOnce, AnswersZero) {
-  EXPECT_EQ(walked(GetParam()), 0);
-}
+TEST_P(AtOnce, AnswersZero) { EXPECT_EQ(walked(GetParam()), 0); }
 
 INSTANTIATE_TEST_SUITE_P(FarTargets, AtOnce,
                          testing::Values(
@@ -280,15 +278,11 @@ TEST(Stress, MatchesReferenceOnRandomGrids) {
 }
 
 // 2,466,819,180 paths: the count wraps to a negative 32-bit value.
-TEST(Slow, CountWrapsPast2To31) {
-  EXPECT_EQ(walked(Case{6, 1, 1, 4, 18, 0}), -1828148116);
-}
+TEST(Slow, CountWrapsPast2To31) { EXPECT_EQ(walked(Case{6, 1, 1, 4, 18, 0}), -1828148116); }
 
 // One walk of 2^32 - 3 counted moves, too deep for the reference: row 1
 // runs to 2^31 - 1, and every move of its cells lands in row 2 but the first
 // move of cell 1, at position 0. The count wraps to -3.
-TEST(Slow, WalkLongerThan2To31Moves) {
-  EXPECT_EQ(walked(Case{big, 1, 1, top, 2, 0}), -3);
-}
+TEST(Slow, WalkLongerThan2To31Moves) { EXPECT_EQ(walked(Case{big, 1, 1, top, 2, 0}), -3); }
 
 }  // namespace

@@ -109,7 +109,8 @@ extern "C" int open(const char* path, int flags, ...) {
   if (root != nullptr &&
       (std::strcmp(path, "/proc/meminfo") == 0 || std::strcmp(path, "/proc/self/cgroup") == 0 ||
        std::strcmp(path, "/proc/self/mountinfo") == 0 ||
-       std::strncmp(path, "/sys/fs/cgroup/", 15) == 0 || std::strncmp(path, "/elsewhere/", 11) == 0)) {
+       std::strncmp(path, "/sys/fs/cgroup/", 15) == 0 ||
+       std::strncmp(path, "/elsewhere/", 11) == 0)) {
     std::snprintf(stand_in, sizeof stand_in, "%s%s", root, path);
     path = stand_in;
   }

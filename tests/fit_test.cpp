@@ -78,9 +78,9 @@ bool horizon_holds(const Grid& g, double budget, const Costs& costs) {
 }
 
 const Costs stand_ins[] = {
-    {1e-9, 0, 0},        // paths alone, as the crudest forecast has it
+    {1e-9, 0, 0},         // paths alone, as the crudest forecast has it
     {1e-9, 3e-10, 2e-8},  // paths, steps and rows
-    {0, 0, 1e-6},        // rows alone: every cell of a row ties
+    {0, 0, 1e-6},         // rows alone: every cell of a row ties
     {2e-6, 1e-7, 1e-6},
     // Steps and rows: the cells of a row whose band above is held at the
     // rows' ends all tie, from the middle of the row on.
@@ -153,7 +153,9 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
   EXPECT_GT(kept, 200);
 }
 
-TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(FitReach{64, 300, 20000, 1e9}, -14, 2026); }
+TEST(Fit, ChoosesAsALookAtEveryTargetDoes) {
+  expect_as_every_target(FitReach{64, 300, 20000, 1e9}, -14, 2026);
+}
 
 // The staircase alone, with only the last row searched in full, from row 0
 // on: below it, where the band meets the rows' right end, the count of a
@@ -214,8 +216,8 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
     return f.seconds >= 0 && !f.at_least && f.seconds <= budget;
   };
   const long long y = y_of(g), span = got.d - y;
-  for (const long long u : {y, y + 1, y + span / 4, y + span / 2, y + 3 * span / 4, got.d - 1,
-                            got.d + 1}) {
+  for (const long long u :
+       {y, y + 1, y + span / 4, y + span / 2, y + 3 * span / 4, got.d - 1, got.d + 1}) {
     if (u < y || u > std::numeric_limits<std::int32_t>::max()) continue;
     const auto t = static_cast<std::int32_t>(u);
     long long good = leftmost(x_of(g), y_of(g), t), bad = end_of(g, t) + 1;
@@ -246,22 +248,21 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
 constexpr long long big = 1LL << 32;
 constexpr long long bottom = std::numeric_limits<std::int32_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(
-    LongRowsAndManyRows, FarTargets,
-    testing::Values(
-        // Rows 2^31 long: a few rows, targets far along them.
-        Far{{big, 1, 1, 1, 1}, 60}, Far{{big, 1000, 1, 0, 0}, 5},
-        // From row -2^31 on a grid 2^32 wide: one path along the leftmost
-        // cells for as many rows as memory holds, a band of few paths.
-        Far{{big, 1, bottom, 0, 0}, 60}, Far{{big, 1, bottom, 0, 0}, 0.5},
-        // A band deep below row 0, and narrow grids of many rows.
-        Far{{500, 1, -500, 254, 0}, 60}, Far{{2, 1, 1, 1, 40}, 10},
-        Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40},
-        // A time past what 10^15 paths take: a count past them, whose
-        // forecast is only a bound, is no candidate.
-        Far{{big, 1, 1, 1, 1}, 1e7},
-        // The grid's last rows: row 2^31 - 1 is a candidate like any other.
-        Far{{3, 1, 2147483645, 0, 0}, 3600}));
+INSTANTIATE_TEST_SUITE_P(LongRowsAndManyRows, FarTargets,
+                         testing::Values(
+                             // Rows 2^31 long: a few rows, targets far along them.
+                             Far{{big, 1, 1, 1, 1}, 60}, Far{{big, 1000, 1, 0, 0}, 5},
+                             // From row -2^31 on a grid 2^32 wide: one path along the leftmost
+                             // cells for as many rows as memory holds, a band of few paths.
+                             Far{{big, 1, bottom, 0, 0}, 60}, Far{{big, 1, bottom, 0, 0}, 0.5},
+                             // A band deep below row 0, and narrow grids of many rows.
+                             Far{{500, 1, -500, 254, 0}, 60}, Far{{2, 1, 1, 1, 40}, 10},
+                             Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40},
+                             // A time past what 10^15 paths take: a count past them, whose
+                             // forecast is only a bound, is no candidate.
+                             Far{{big, 1, 1, 1, 1}, 1e7},
+                             // The grid's last rows: row 2^31 - 1 is a candidate like any other.
+                             Far{{3, 1, 2147483645, 0, 0}, 3600}));
 
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;
@@ -283,7 +284,8 @@ TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
 
   RunTotal untimed;
   untimed.untimed(36);
-  EXPECT_EQ(untimed.line(), "all five tests: under 1 ms, without test 36, which could not be timed");
+  EXPECT_EQ(untimed.line(),
+            "all five tests: under 1 ms, without test 36, which could not be timed");
 }
 
 }  // namespace

@@ -322,7 +322,6 @@ Work row_by_row(const TestValues& test) {
   return work;
 }
 
-
 // A random walk of up to a few thousand rows, laid out so that count_paths
 // takes long stretches at once and the edges of those stretches decide:
 // starts below row 0 and targets above it or just short of it, bands one or
@@ -406,9 +405,7 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
 // and where it is known it is that; past 10^15 it says so.
 class Huge : public testing::TestWithParam<Case> {};
 
-TEST_P(Huge, AreCountedAtOnce) {
-  EXPECT_EQ(planned(GetParam()), GetParam().paths);
-}
+TEST_P(Huge, AreCountedAtOnce) { EXPECT_EQ(planned(GetParam()), GetParam().paths); }
 
 INSTANTIATE_TEST_SUITE_P(FarTargetsAndLongRows, Huge,
                          testing::Values(
@@ -465,7 +462,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Foreseen{{3, 4, 5, 6, 7}, {1, 10, 100}, 543, false},
                     Foreseen{{}, apart, 0, false},
                     Foreseen{{many_paths, many_paths, 1LL << 32, many_paths, many_paths},
-                             {1, 0, 0, 0, 0}, e15, false},
+                             {1, 0, 0, 0, 0},
+                             e15,
+                             false},
                     Foreseen{{past, 4, 5, 6, 7}, apart, e15 + 76540, true},
                     Foreseen{{3, past, 5, 6, 7}, apart, 10 * e15 + 76503, true},
                     Foreseen{{3, 4, 5, past, 7}, apart, 1000 * e15 + 70543, true},
@@ -509,9 +508,9 @@ struct StandIn {
   // round times each walk once.
   static std::size_t distinct() {
     std::size_t k = 1;
-    while (k < timed.size() && (timed[k].n != timed[0].n || timed[k].a != timed[0].a ||
-                                timed[k].b != timed[0].b || timed[k].c != timed[0].c ||
-                                timed[k].d != timed[0].d))
+    while (k < timed.size() &&
+           (timed[k].n != timed[0].n || timed[k].a != timed[0].a || timed[k].b != timed[0].b ||
+            timed[k].c != timed[0].c || timed[k].d != timed[0].d))
       ++k;
     return k;
   }
@@ -530,8 +529,8 @@ void expect_costs(const Costs& got, const Costs& want) {
 // times each walk of its own several times, all walks in turn, each walk
 // small (under the 1 MiB of rows any walk may take, at most 10^8 paths).
 TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
-  for (const Costs& truth : {typical, Costs{0.5e-9, 1e-9, 50e-9, 3e-9, 2e-9}, Costs{1e-9, 0, 0, 0, 0},
-                             Costs{0.1e-9, 5e-9, 10e-9, 0, 0}}) {
+  for (const Costs& truth : {typical, Costs{0.5e-9, 1e-9, 50e-9, 3e-9, 2e-9},
+                             Costs{1e-9, 0, 0, 0, 0}, Costs{0.1e-9, 5e-9, 10e-9, 0, 0}}) {
     StandIn::reset(truth, {});
     expect_costs(StandIn::measure(), truth);
   }
