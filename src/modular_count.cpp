@@ -1,0 +1,268 @@
+// The count modulo 2^64: the band's rows from the start to the target, the
+// first three in closed form, the rest laid out one at a time or, where a
+// stretch repeats with period 2, taken at once by matrix powers, each row
+// only as far as the target needs it. tests/check_test.cpp checks it against
+// the literal rules and a plain count over every band cell.
+#include "modular_count.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "band.h"
+
+namespace {
+
+using counting::Band;
+using Row = std::vector<std::uint64_t>;
+using Matrix = std::vector<Row>;
+
+// Sums and products of counts wrap modulo 2^64, as unsigned arithmetic does.
+
+// w (w + 1) / 2 modulo 2^64: the even factor is halved before the product,
+// which then wraps only as the modulus does.
+std::uint64_t triangle(std::uint64_t w) { return w % 2 == 0 ? w / 2 * (w + 1) : (w + 1) / 2 * w; }
+
+// The sum of min(w, v) over w = 0 .. z, v >= 0, modulo 2^64.
+std::uint64_t sum_of_least(std::int64_t z, std::int64_t v) {
+  if (z <= 0) return 0;
+  const auto w = static_cast<std::uint64_t>(z), u = static_cast<std::uint64_t>(v);
+  return w <= u ? triangle(w) : triangle(u) + (w - u) * u;
+}
+
+// Stretches taken at once, as gen-plan's own count takes them: two rows'
+// step as a matrix of at most this many cells a side, for at least this
+// many pairs of rows.
+constexpr std::int64_t widest_matrix = 64;
+constexpr std::int64_t fewest_pairs = 8;
+// What a row laid out costs beyond its cells, in sums: its band edges and
+// the look for a stretch that repeats.
+constexpr std::uint64_t row_cost = 64;
+
+// One row's step, from `from` cells to `to`: cell j sums the cells of the
+// row above that enter cells 0 .. j, those up to j + lean and j + lean - 1.
+Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
+  Matrix m(static_cast<std::size_t>(to), Row(static_cast<std::size_t>(from)));
+  for (std::int64_t j = 0; j < to; ++j)
+    for (std::int64_t k = 0; k < from; ++k)
+      m[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] = static_cast<std::uint64_t>(
+          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1));
+  return m;
+}
+
+Matrix product(const Matrix& p, const Matrix& q) {
+  Matrix r(p.size(), Row(q.front().size()));
+  for (std::size_t i = 0; i < p.size(); ++i)
+    for (std::size_t k = 0; k < q.size(); ++k)
+      for (std::size_t j = 0; j < q[k].size(); ++j) r[i][j] += p[i][k] * q[k][j];
+  return r;
+}
+
+Row through(const Matrix& m, const Row& v) {
+  Row r(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i)
+    for (std::size_t k = 0; k < v.size(); ++k) r[i] += m[i][k] * v[k];
+  return r;
+}
+
+// The row below `row`, `size` cells of it: each cell adds what enters it,
+// cells j + lean and j + lean - 1 above, to the count on its left.
+Row below(const Row& row, int lean, std::int64_t size) {
+  const auto at = [&](std::int64_t k) {
+    return k >= 0 && k < static_cast<std::int64_t>(row.size()) ? row[static_cast<std::size_t>(k)]
+                                                               : 0;
+  };
+  Row next(static_cast<std::size_t>(size));
+  std::uint64_t sum = 0;
+  for (std::int64_t j = 0; j < size; ++j) {
+    sum += at(j + lean) + at(j + lean - 1);
+    next[static_cast<std::size_t>(j)] = sum;
+  }
+  return next;
+}
+
+// The count row by row from the start. Cell j of a row needs the row
+// above only up to j + lean, so each row is kept only up to the target's
+// number plus the leans of the rows below it, or its band's end: gen-plan's
+// own count keeps rows short by stopping at its cap instead, which a count
+// modulo 2^64 cannot do.
+class Counter {
+ public:
+  explicit Counter(const TestValues& test)
+      : test_(test), band_(test), y_(test.y()), last_(static_cast<std::int32_t>(test.d)) {}
+
+  ModularCount count();
+
+ private:
+  // The rows from which the leftmost cell is held at position 1, where rows
+  // lean: the first at or after max(y, 1) whose leftmost is 1 (the leftmost
+  // only moves left there), or one past the target row.
+  std::int64_t first_held() const {
+    std::int64_t lo = std::max<std::int64_t>(y_, 1), hi = last_;
+    if (lo > hi || band_.left(hi) != 1) return std::int64_t{last_} + 1;
+    while (lo < hi) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      if (band_.left(mid) == 1)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  }
+
+  // The cells of row t the count needs: up to the target's number plus the
+  // leans of rows t .. d - 1 (odd rows from the first held one), within the
+  // band.
+  std::int64_t need(std::int64_t t) const {
+    const std::int64_t from = std::max(t, held_);
+    const std::int64_t leans = from <= last_ - 1 ? odd_rows(from, last_ - 1) : 0;
+    return std::min(band_.width(t), target_ + leans + 1);
+  }
+
+  // The start row holds 1s, start_ of them; the row below it counts them in
+  // closed form, min(j + u, v) for each of its two entries, and the row
+  // after that sums those, in closed form too.
+  std::int64_t ones_offset(int l) const { return l + 1 - std::max(l, 0); }
+  std::int64_t ones_left(int l) const { return start_ - std::max(l, 0); }
+  std::uint64_t second(std::int64_t j) const {
+    std::uint64_t sum = 0;
+    for (const int l : {lean_, lean_ - 1})
+      sum += static_cast<std::uint64_t>(std::min(j + ones_offset(l), ones_left(l)));
+    return sum;
+  }
+  // The second row's counts 0 .. k, summed.
+  std::uint64_t second_upto(std::int64_t k) const {
+    k = std::min(k, second_width_ - 1);
+    if (k < 0) return 0;
+    std::uint64_t sum = 0;
+    for (const int l : {lean_, lean_ - 1}) sum += sum_of_least(k + ones_offset(l), ones_left(l));
+    return sum;
+  }
+  std::uint64_t third(std::int64_t j) const {
+    const int l = second_lean_;
+    return second_upto(j + l) - second_upto(l - 1) + second_upto(j + l - 1) - second_upto(l - 2);
+  }
+
+  bool afford(std::uint64_t sums);
+  bool lay_out_room(std::int64_t cells);
+  bool repeats(std::int64_t t, std::int64_t pairs) const;
+  std::int64_t jump(Row& row, std::int64_t t);
+  ModularCount laid_out();
+
+  const TestValues& test_;
+  const Band band_;
+  const std::int32_t y_, last_;
+  std::int64_t target_ = 0, held_ = 0, start_ = 0, second_width_ = 0;
+  int lean_ = 0, second_lean_ = 0;
+  std::uint64_t spent_ = 0;
+  ModularCount result_;
+};
+
+ModularCount Counter::count() {
+  if (walk_rows(test_) == 0) return result_;
+  result_.paths = 1;
+  if (y_ == last_) return result_;
+  target_ = test_.c - band_.left(last_);
+  held_ = first_held();
+  start_ = band_.width(y_);
+  lean_ = band_.lean(y_);
+  second_width_ = band_.width(std::int64_t{y_} + 1);
+  second_lean_ = band_.lean(std::int64_t{y_} + 1);
+  if (last_ == std::int64_t{y_} + 1) {
+    result_.paths = second(target_);
+    return result_;
+  }
+  if (last_ == std::int64_t{y_} + 2) {
+    result_.paths = third(target_);
+    return result_;
+  }
+  return laid_out();
+}
+
+// Charges `sums` to the count; false, the count stopped, where that is
+// past most_sums.
+bool Counter::afford(std::uint64_t sums) {
+  spent_ += sums;
+  if (spent_ <= most_sums) return true;
+  result_ = {ModularCount::Kind::many_sums, 0, 0};
+  return false;
+}
+
+bool Counter::lay_out_room(std::int64_t cells) {
+  if (cells <= widest_counted_row) return afford(static_cast<std::uint64_t>(cells) + row_cost);
+  result_ = {ModularCount::Kind::wide_row, 0, cells};
+  return false;
+}
+
+// From the third row below the start on, row by row or a stretch at once.
+ModularCount Counter::laid_out() {
+  std::int64_t t = std::int64_t{y_} + 2;
+  if (!lay_out_room(need(t))) return result_;
+  Row row(static_cast<std::size_t>(need(t)));
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = third(static_cast<std::int64_t>(j));
+  while (t < last_) {
+    const std::int64_t pairs = jump(row, t);
+    if (pairs < 0) return result_;
+    if (pairs > 0) {
+      t += 2 * pairs;
+      continue;
+    }
+    const std::int64_t cells = need(t + 1);
+    if (!lay_out_room(cells)) return result_;
+    row = below(row, band_.lean(t), cells);
+    ++t;
+  }
+  result_.paths = row[static_cast<std::size_t>(target_)];
+  return result_;
+}
+
+// Whether rows t .. t + 2 pairs repeat with period 2: one lean for each
+// parity, and the cells needed of each parity's rows the same, few enough
+// for a matrix. Away from row 0 and from the target, a band edge is a line
+// or the least of a few lines of one slope, by parity (see Band), and the
+// target's number plus the leans below is constant or falls by one a pair,
+// so what a row needs is concave in the row, by parity: equal at a
+// stretch's first, middle and last row, it is equal all through.
+bool Counter::repeats(std::int64_t t, std::int64_t pairs) const {
+  const std::int64_t end = t + 2 * pairs;
+  const bool away = end <= std::min<std::int64_t>(last_, 0) - 4 || (t >= 1 && end <= last_ - 3);
+  if (!away || band_.lean(t) != band_.lean(end - 2) || band_.lean(t + 1) != band_.lean(end - 1))
+    return false;
+  const std::int64_t even = need(t), odd = need(t + 1);
+  return even <= widest_matrix && odd <= widest_matrix && need(t + 2 * (pairs / 2)) == even &&
+         need(end) == even && need(t + 1 + 2 * ((pairs - 1) / 2)) == odd && need(end - 1) == odd;
+}
+
+// Takes rows t .. t + 2 pairs at once where they repeat: `row` becomes the
+// last of them. Returns the pairs taken, 0 where they do not repeat, and -1
+// where the count stopped.
+std::int64_t Counter::jump(Row& row, std::int64_t t) {
+  const std::int64_t most = (last_ - t) / 2;
+  if (most < fewest_pairs || !repeats(t, fewest_pairs)) return 0;
+  std::int64_t lo = fewest_pairs, hi = most;  // repeats(lo); the most pairs that do
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (repeats(t, mid))
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  const auto from = static_cast<std::int64_t>(row.size());
+  const std::int64_t to = need(t + 1);
+  // A product of the pair's matrices for each bit of the pairs, and one
+  // to make it.
+  std::uint64_t bits = 0;
+  for (std::int64_t p = lo; p > 0; p >>= 1) ++bits;
+  if (!afford((bits + 1) * static_cast<std::uint64_t>(from * from * std::max(from, to)))) return -1;
+  Matrix pair =
+      product(step_matrix(band_.lean(t + 1), to, from), step_matrix(band_.lean(t), from, to));
+  for (std::int64_t p = lo; p > 0; p >>= 1) {
+    if ((p & 1) != 0) row = through(pair, row);
+    if (p > 1) pair = product(pair, pair);
+  }
+  return lo;
+}
+
+}  // namespace
+
+ModularCount count_modulo(const TestValues& test) { return Counter(test).count(); }
