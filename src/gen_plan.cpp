@@ -1,8 +1,10 @@
 // gen-plan: reads the parameters of tests 36 to 40 as gen reads them, and
 // writes for each the number of paths gen's count walks and how long it takes
 // here, then the run's time; with --fit, moves each test's target to the one
-// whose walk takes longest within a time. Costs about 0.2 s, most of it
-// timing f's costs once, and a few MB; tests/gen_plan_command_test.cpp runs it end to end.
+// whose walk takes longest within a time; with --check, proves the files
+// gen wrote. Costs about 0.2 s, most of it timing f's costs once, and a few
+// MB; tests/gen_plan_command_test.cpp runs it end to end.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +12,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "band_count.h"
+#include "check.h"
 #include "fit.h"
 #include "memory.h"
 #include "paths.h"
@@ -27,7 +31,8 @@ namespace {
 constexpr int tests = last_test - first_test + 1;
 
 const char* const usage =
-    "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
+    "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n"
+    "       gen-plan --check\n";
 const char* const help =
     "Reads tests 36 to 40 as gen reads them and writes, for each, the number\n"
     "of paths gen will walk and how long that takes here, then the run's time.\n"
@@ -38,7 +43,14 @@ const char* const help =
     "              standard output, ready for gen <, and the figures on\n"
     "              standard error. TIME is a number and a unit, ms, s, min or\n"
     "              h: 500ms, 90s, 1.5min, 1h.\n"
-    "  --help      prints this.\n";
+    "  --check     reads the ten files gen wrote in the working folder, .36.in\n"
+    "              to .40.out, and says for each test whether they are what gen\n"
+    "              writes, its answer counted a second way; status 0 where all\n"
+    "              five are right, 1 where one is not or could not be counted.\n"
+    "  --help      prints this.\n"
+    "\n"
+    "Plan, run, prove: gen-plan --fit 1min < draft.txt > tests.txt, then\n"
+    "gen < tests.txt in the folder for the files, then gen-plan --check there.\n";
 
 // A time as --fit takes it: digits, a decimal part if any, and a unit, with
 // nothing between; more than zero. Seconds, or nothing where it is no such
@@ -68,6 +80,7 @@ std::optional<double> seconds_of(const std::string& text) {
 
 struct Options {
   bool help = false;
+  bool check = false;
   std::vector<std::string> times;  // as given, one a test, where fitting
   std::vector<double> budgets;
 };
@@ -79,10 +92,17 @@ std::optional<Options> options(int argc, char** argv) {
     std::fprintf(stderr, "gen-plan: %s\n%s", why.c_str(), usage);
     return std::nullopt;
   };
+  const bool checking = std::any_of(
+      argv + 1, argv + argc, [](const char* arg) { return std::string_view(arg) == "--check"; });
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
       o.help = true;
+      continue;
+    }
+    if (arg == "--check") {
+      if (o.check) return refuse("--check is given twice");
+      o.check = true;
       continue;
     }
     std::string value;
@@ -93,6 +113,9 @@ std::optional<Options> options(int argc, char** argv) {
       value = arg.substr(6);
     } else if (arg.starts_with("-")) {
       return refuse("unknown option: " + arg);
+    } else if (checking) {
+      return refuse(arg + ": --check reads the working folder (cd " + arg +
+                    " && gen-plan --check)");
     } else if (!o.times.empty() && seconds_of(arg)) {
       // --fit 1s 2s 3s 4s 5s: a user's guess at the five times' form.
       return refuse(arg + ": --fit's times are separated by commas, without spaces (--fit " +
@@ -124,6 +147,8 @@ std::optional<Options> options(int argc, char** argv) {
       o.budgets.assign(tests, o.budgets[0]);
     }
   }
+  if (o.check && !o.times.empty())
+    return refuse("--check and --fit do not go together: --check reads the files gen wrote");
   return o;
 }
 
@@ -246,6 +271,11 @@ int main(int argc, char** argv) {
     return output_failed ? 2 : 0;
   }
   try {
+    // The files gen wrote, not standard input, and nothing timed.
+    if (given->check) {
+      const int status = check_folder(say);
+      return output_failed ? 2 : status;
+    }
     plan(*given);
   } catch (const std::bad_alloc&) {
     out_of_memory();

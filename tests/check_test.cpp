@@ -1,8 +1,11 @@
-// The count modulo 2^64 that gen-plan --check proves answers against: the
-// literal rules carried in 64 bits on grids small enough to walk, gen-plan's
-// exact count below 10^15, a plain count row by row over every band cell on
-// walks of thousands and millions of rows, far past 2^64, and counts worked
-// out by hand on rows 2^31 long and walks of 2^31 rows. A few seconds.
+// gen-plan --check's two halves. The count modulo 2^64 that answers are
+// proved against: the literal rules carried in 64 bits on grids small enough
+// to walk, gen-plan's exact count below 10^15, a plain count row by row over
+// every band cell on walks of thousands and millions of rows, far past 2^64,
+// and counts worked out by hand on rows 2^31 long and walks of 2^31 rows.
+// And a test's two files judged, each fault one at a time. A few seconds.
+#include "check.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -136,6 +139,159 @@ TEST(ModularCount, StopsWhereTheCountIsTooLarge) {
             ModularCount::Kind::counted);
   EXPECT_EQ(count_modulo(TestValues{big, 0, 1, 1, widest_counted_row, 4}).kind,
             ModularCount::Kind::wide_row);
+}
+
+// A test's two files as the check finds them, and its line.
+FileFound text(const std::string& bytes) { return {FileFound::Kind::text, bytes}; }
+const FileFound missing{FileFound::Kind::missing, "No such file or directory"};
+const FileFound folder{FileFound::Kind::not_regular, ""};
+const FileFound denied{FileFound::Kind::unreadable, "Permission denied"};
+const FileFound example_in = text("5 5\n1 1 3 5\n");
+
+struct Pair {
+  const char* name;
+  FileFound in, out;
+  Verdict::Kind kind;
+  std::string line;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pair& k) { return os << k.name; }
+
+class Judged : public testing::TestWithParam<Pair> {};
+
+TEST_P(Judged, AsTheLineSays) {
+  const Verdict v = judge(36, GetParam().in, GetParam().out);
+  EXPECT_EQ(v.line, GetParam().line);
+  EXPECT_EQ(v.kind, GetParam().kind);
+}
+
+constexpr auto right = Verdict::Kind::right, wrong = Verdict::Kind::wrong,
+               unchecked = Verdict::Kind::unchecked, unreadable = Verdict::Kind::unreadable;
+const std::string cut_short_answer =
+    ": gen did not finish this test (a run cut short, or a walk refused for memory)";
+
+// The example's test 36, right, and every fault of an answer file.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Judged,
+    testing::Values(Pair{"Right", example_in, text("178"), right,
+                         "test 36: .36.in 5 5 1 1 3 5, .36.out 178: right"},
+                    Pair{"Differs", example_in, text("179"), wrong,
+                         "test 36: .36.out holds 179, where the count is 178"},
+                    Pair{"AnotherTests", example_in, text("10"), wrong,
+                         "test 36: .36.out holds 10, where the count is 178"},
+                    Pair{"Empty", example_in, text(""), wrong,
+                         "test 36: .36.out is empty, where the count is 178" + cut_short_answer},
+                    Pair{"Missing", example_in, missing, wrong,
+                         "test 36: .36.out is missing, where the count is 178: a run cut short"},
+                    Pair{"LineEnd", example_in, text("178\n"), wrong,
+                         "test 36: .36.out holds 178 and a line end, where gen writes 178 alone"},
+                    Pair{"CrLf", example_in, text("179\r\n"), wrong,
+                         "test 36: .36.out holds 179 and a line end, where gen writes 178 alone"},
+                    Pair{"Space", example_in, text("178 "), wrong,
+                         "test 36: .36.out holds \"178 \", where gen writes 178"},
+                    Pair{"LeadingZero", example_in, text("0178"), wrong,
+                         "test 36: .36.out holds \"0178\", where gen writes 178"},
+                    Pair{"Plus", example_in, text("+178"), wrong,
+                         "test 36: .36.out holds \"+178\", where gen writes 178"},
+                    Pair{"Past32Bits", example_in, text("4294967474"), wrong,
+                         "test 36: .36.out holds \"4294967474\", where gen writes 178"},
+                    Pair{"MinusZero", text("6 6\n1 1 6 6\n"), text("-0"), wrong,
+                         "test 36: .36.out holds \"-0\", where gen writes 0"},
+                    Pair{"OtherBytes", example_in, text(std::string("1\0\xff\"\\", 5)), wrong,
+                         "test 36: .36.out holds \"1\\x00\\xFF\\\"\\\\\", where gen writes 178"},
+                    Pair{"Long", example_in, text(std::string(50, '7')), wrong,
+                         "test 36: .36.out holds \"" + std::string(40, '7') +
+                             "\"..., where gen writes 178"},
+                    Pair{"AFolder", example_in, folder, unreadable,
+                         "test 36: .36.in 5 5 1 1 3 5, .36.out: not a regular file"},
+                    Pair{"Unreadable", example_in, denied, unreadable,
+                         "test 36: .36.in 5 5 1 1 3 5, .36.out: Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every fault of an input file, each named by the file, and pairs that are
+// right in gen.exe's CR LF form, from values only gen's reading makes, and
+// far past 2^32 and 10^15.
+Pair input(const char* name, const std::string& bytes, const std::string& why) {
+  return {name, text(bytes), text("178"), wrong, "test 36: .36.in" + why};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Judged,
+    testing::Values(
+        Pair{"CrLf", text("5 5\r\n1 1 3 5\r\n"), text("178"), right,
+             "test 36: .36.in 5 5 1 1 3 5, .36.out 178: right"},
+        // a and b count from their low 32 bits, as gen takes them.
+        Pair{"Past32BitsOfTheStart", text("5 -5\n4294967297 -4294967295 3 5\n"), text("178"), right,
+             "test 36: .36.in 5 -5 4294967297 -4294967295 3 5, .36.out 178: right"},
+        // 6,624,201,824 paths: their low 32 bits, as a signed value.
+        Pair{"Past32Bits", text("7 0\n6 1 6 22\n"), text("-1965732768"), right,
+             "test 36: .36.in 7 0 6 1 6 22, .36.out -1965732768: right"},
+        // 1,333,373,333,800,000 paths (see ByHand).
+        Pair{"Past10To15", text("4294967296 0\n1 1 100000 4\n"), text("736756800"), right,
+             "test 36: .36.in 4294967296 0 1 1 100000 4, .36.out 736756800: right"},
+        Pair{"TooWide", text("4294967296 0\n1 1 1073741824 4\n"), text("5"), unchecked,
+             "test 36: .36.in 4294967296 0 1 1 1073741824 4, .36.out 5: not checked: counting it "
+             "modulo 2^64 takes rows of 1,073,741,825 cells (at most 524,288 are kept)"},
+        Pair{"TooLarge", text("1000 0\n1 1 500 100000000\n"), text("5"), unchecked,
+             "test 36: .36.in 1000 0 1 1 500 100000000, .36.out 5: not checked: counting it "
+             "modulo 2^64 takes more than 100,000,000 sums"},
+        Pair{"TooWideAndEmpty", text("4294967296 0\n1 1 1073741824 4\n"), text(""), wrong,
+             "test 36: .36.out is empty" + cut_short_answer},
+        Pair{"TooWideWithALineEnd", text("4294967296 0\n1 1 1073741824 4\n"), text("5\n"), wrong,
+             "test 36: .36.out holds 5 and a line end, where gen writes none"},
+        Pair{"TooWideAndOtherBytes", text("4294967296 0\n1 1 1073741824 4\n"), text("x"), wrong,
+             "test 36: .36.out holds \"x\", not a count as gen writes one"},
+        Pair{"Missing", missing, text("178"), wrong, "test 36: .36.in is missing"},
+        Pair{"BothMissing", missing, missing, wrong, "test 36: .36.in and .36.out are missing"},
+        Pair{"AFolder", folder, text("178"), unreadable, "test 36: .36.in: not a regular file"},
+        Pair{"Unreadable", denied, text("178"), unreadable, "test 36: .36.in: Permission denied"},
+        input("Empty", "", " is empty: a run cut short while gen waited for its values"),
+        input("NoLastLineEnd", "5 5\n1 1 3 5", " is cut short: \"5 5\\n1 1 3 5\""),
+        input("HalfACrLf", "5 5\r\n1 1 3 5\r", " is cut short: \"5 5\\r\\n1 1 3 5\\r\""),
+        input("OneLine", "5 5\n", " is cut short: \"5 5\\n\""),
+        input("MidValue", "5 5\n1 1 3 -", " is cut short: \"5 5\\n1 1 3 -\""),
+        input("AfterASpace", "5 5\n1 1 ", " is cut short: \"5 5\\n1 1 \""),
+        input("NotAnInteger", "5 x\n1 1 3 5\n", ": m: not an integer: \"x\""),
+        input("ADecimal", "5 5\n1 1 3 5.5\n", ": d: not an integer: \"5.5\""),
+        input("ATab", "5\t5\n1 1 3 5\n", ": n: not an integer: \"5\\t5\""),
+        input("AByteOrderMark",
+              "\xEF\xBB\xBF"
+              "5 5\n1 1 3 5\n",
+              ": n: not an integer: \"\\xEF\\xBB\\xBF5\""),
+        input("OutOfRange", "5 5\n99999999999999999999 1 3 5\n",
+              ": a: out of range: \"99999999999999999999\""),
+        input("LeadingZero", "05 5\n1 1 3 5\n", ": n: \"05\", where gen writes 5"),
+        input("Plus", "5 5\n1 +1 3 5\n", ": b: \"+1\", where gen writes 1"),
+        input("MinusZero", "5 5\n1 1 3 -0\n", ": d: \"-0\", where gen writes 0"),
+        input("ThirdValue", "5 5 7\n1 1 3 5\n", ": extra text after m: \" 7\\n1 1 3 5\\n\""),
+        input("FifthValue", "5 5\n1 1 3 5 9\n", ": extra text after d: \" 9\\n\""),
+        input("AfterTheLastLine", "5 5\n1 1 3 5\n\n", ": extra text after its last line: \"\\n\""),
+        input("ShortFirstLine", "5\n5 1 1 3 5\n",
+              ": line 1 ends after n, where gen writes n m on it"),
+        input("ShortSecondLine", "5 5\n1 1 3\n5\n",
+              ": line 2 ends after c, where gen writes a b c d on it"),
+        input("TwoSpaces", "5  5\n1 1 3 5\n", ": not in gen's form after n: \"  5\\n1 1 3 5\\n\""),
+        input("BlankLine", "5 5\n\n1 1 3 5\n", ": not in gen's form after m: \"\\n\\n1 1 3 5\\n\""),
+        input("LeadingSpace", " 5 5\n1 1 3 5\n",
+              ": not in gen's form at its start: \" 5 5\\n1 1 3 5\\n\""),
+        input("CrOnly", "5 5\r1 1 3 5\r", ": not in gen's form after m: \"\\r1 1 3 5\\r\""),
+        input("MixedLineEnds", "5 5\r\n1 1 3 5\n",
+              ": line 2 ends in LF, where line 1 ends in CR LF")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The run's line counts the tests that are wrong, and those not checked:
+// for want of a count, or of a file that could not be read.
+TEST(CheckTotal, CountsWhatIsWrongAndWhatIsNotChecked) {
+  const auto of = [](std::initializer_list<Verdict::Kind> kinds) {
+    std::vector<Verdict> verdicts;
+    for (const Verdict::Kind k : kinds) verdicts.push_back({k, ""});
+    return check_total(verdicts);
+  };
+  EXPECT_EQ(of({right, right, right, right, right}), "all five tests right");
+  EXPECT_EQ(of({right, wrong, right, wrong, right}), "2 of five tests wrong");
+  EXPECT_EQ(of({wrong, unchecked, right, unreadable, right}),
+            "1 of five tests wrong, 2 not checked");
+  EXPECT_EQ(of({right, right, unchecked, right, right}), "1 of five tests not checked");
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ struct Option {
 };
 
 const std::string usage =
-    "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n";
+    "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n"
+    "       gen-plan --check\n";
 
 // Whether `text` has the shape: six lines of a plan (or of --fit's figures,
 // each test as given and as fitted), five tests as gen reads them, or the

@@ -1,0 +1,347 @@
+// gen-plan --check: each of the ten files looked at before it is opened and
+// read only as far as a fault would show, each input file read in gen's
+// form, and each answer set beside its test's count modulo 2^32. Two small
+// reads and a count a test; tests/check_test.cpp judges pairs of files,
+// tests/gen_plan_command_test.cpp runs it on folders.
+#include "check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <system_error>
+
+#include "modular_count.h"
+#include "paths.h"
+#include "reading.h"
+#include "test_numbers.h"
+#include "wording.h"
+
+#ifdef _WIN32
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Bytes as gen's messages quote a word: at most 40, those outside printable
+// ASCII as \xHH, `"` and `\` behind a `\`, and "..." after the quote where
+// there are more; but line ends and tabs as \n, \r and \t, as a file's
+// lines are what is shown.
+std::string quote(const std::string& bytes) {
+  constexpr std::size_t shown = 40;
+  std::string text = "\"";
+  for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
+    const auto ch = static_cast<unsigned char>(bytes[i]);
+    if (ch == '\n' || ch == '\r' || ch == '\t') {
+      text += ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : "\\t";
+    } else if (ch == '"' || ch == '\\') {
+      text += '\\';
+      text += static_cast<char>(ch);
+    } else if (ch < 0x20 || ch > 0x7e) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+      text += hex;
+    } else {
+      text += static_cast<char>(ch);
+    }
+  }
+  return text + (bytes.size() > shown ? "\"..." : "\"");
+}
+
+// Test t's file of a kind, "in" or "out": ".36.in", as gen names it.
+// Formatted, not concatenated: GCC 12 warns (-Wrestrict), wrongly, on
+// "." + std::to_string(t) + ...
+std::string file_name(int t, const char* kind) {
+  char name[32];
+  std::snprintf(name, sizeof name, ".%d.%s", t, kind);
+  return name;
+}
+
+// A word of a file as an integer of type T: as gen writes one (plain
+// decimal, no leading zeros or plus sign, no "-0"), an integer written
+// another way, one out of T's range, or none.
+enum class Word { gen_form, other_form, out_of_range, not_integer };
+
+template <typename T>
+Word read_word(const std::string& word, T& value) {
+  const bool plus = word.starts_with('+') && !word.starts_with("+-");
+  const char* from = word.data() + (plus ? 1 : 0);
+  const char* end = word.data() + word.size();
+  const auto [at, error] = std::from_chars(from, end, value);
+  if (error == std::errc::result_out_of_range && at == end) return Word::out_of_range;
+  if (error != std::errc{} || at != end) return Word::not_integer;
+  return !plus && std::to_string(value) == word ? Word::gen_form : Word::other_form;
+}
+
+constexpr const char* value_names[] = {"n", "m", "a", "b", "c", "d"};
+
+// An input file read in gen's form, `n m`, a line end, `a b c d`, a line
+// end, both line ends LF or both CR LF (gen.exe's text mode): the values,
+// or its first fault, named by the file.
+class InputForm {
+ public:
+  InputForm(const std::string& name, const std::string& text) : name_(name), text_(text) {}
+
+  std::optional<std::string> read(TestValues& test);
+
+ private:
+  std::string cut_short() const {
+    return text_.empty() ? name_ + " is empty: a run cut short while gen waited for its values"
+                         : name_ + " is cut short: " + quote(text_);
+  }
+  std::string after(int k, const std::string& what) const {
+    return name_ + ": " + what + " after " + value_names[k] + ": " + quote(text_.substr(at_));
+  }
+  std::optional<std::string> value(int k, long long& v);
+  std::optional<std::string> line_end(int k);
+
+  const std::string name_, text_;
+  std::size_t at_ = 0;
+  std::string first_end_;  // line 1's end, once read
+};
+
+std::optional<std::string> InputForm::read(TestValues& test) {
+  long long* const values[] = {&test.n, &test.m, &test.a, &test.b, &test.c, &test.d};
+  for (int k = 0; k < 6; ++k) {
+    if (const auto fault = value(k, *values[k])) return fault;
+    if (k == 1 || k == 5) {
+      if (const auto fault = line_end(k)) return fault;
+      continue;
+    }
+    // One space between values on a line.
+    if (at_ == text_.size()) return cut_short();
+    if (text_[at_] != ' ')
+      return name_ + ": line " + (k < 2 ? "1" : "2") + " ends after " + value_names[k] +
+             ", where gen writes " + (k < 2 ? "n m" : "a b c d") + " on it";
+    ++at_;
+  }
+  if (at_ < text_.size())
+    return name_ + ": extra text after its last line: " + quote(text_.substr(at_));
+  return std::nullopt;
+}
+
+// Value k: its word runs to the next space, line end or the file's end.
+std::optional<std::string> InputForm::value(int k, long long& v) {
+  const std::size_t from = at_;
+  while (at_ < text_.size() && text_[at_] != ' ' && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
+  const std::string word = text_.substr(from, at_ - from);
+  const Word read = read_word(word, v);
+  // A word the file's end cuts off may be the start of one gen wrote.
+  if (at_ == text_.size() && (read == Word::gen_form || word.empty() || word == "-"))
+    return cut_short();
+  if (word.empty()) {
+    at_ = from > 0 ? from - 1 : from;
+    return k == 0 ? name_ + ": not in gen's form at its start: " + quote(text_)
+                  : after(k - 1, "not in gen's form");
+  }
+  const std::string named = name_ + ": " + value_names[k] + ": ";
+  switch (read) {
+    case Word::gen_form:
+      return std::nullopt;
+    case Word::other_form:
+      return named + quote(word) + ", where gen writes " + std::to_string(v);
+    case Word::out_of_range:
+      return named + "out of range: " + quote(word);
+    case Word::not_integer:
+      break;
+  }
+  return named + "not an integer: " + quote(word);
+}
+
+// The line end after value k, m or d.
+std::optional<std::string> InputForm::line_end(int k) {
+  const std::string rest = text_.substr(at_, 2);
+  const std::string end = rest == "\r\n" ? "\r\n" : rest.starts_with('\n') ? "\n" : "";
+  if (end.empty()) {
+    if (rest.empty() || rest == "\r") return cut_short();
+    return after(k, rest.starts_with(' ') ? "extra text" : "not in gen's form");
+  }
+  if (k == 1) {
+    first_end_ = end;
+  } else if (end != first_end_) {
+    const auto named = [](const std::string& e) { return e == "\n" ? "LF" : "CR LF"; };
+    return name_ + ": line 2 ends in " + named(end) + ", where line 1 ends in " + named(first_end_);
+  }
+  at_ += end.size();
+  return std::nullopt;
+}
+
+// An answer file as gen writes it, the count as a signed 32-bit decimal
+// with no line end; the same with a line end; or anything else.
+enum class Answer { empty, figure, figure_and_line_end, other };
+
+Answer read_answer(const std::string& text, std::int32_t& figure) {
+  if (text.empty()) return Answer::empty;
+  if (read_word(text, figure) == Word::gen_form) return Answer::figure;
+  for (const char* end : {"\r\n", "\n"})
+    if (text.ends_with(end) &&
+        read_word(text.substr(0, text.size() - std::strlen(end)), figure) == Word::gen_form)
+      return Answer::figure_and_line_end;
+  return Answer::other;
+}
+
+std::string why_not_counted(const ModularCount& count) {
+  if (count.kind == ModularCount::Kind::wide_row)
+    return "counting it modulo 2^64 takes rows of " +
+           with_commas(static_cast<std::uint64_t>(count.cells)) + " cells (at most " +
+           with_commas(widest_counted_row) + " are kept)";
+  return "counting it modulo 2^64 takes more than " + with_commas(most_sums) + " sums";
+}
+
+// The line of a test whose input file reads as `test`: its answer against
+// the count.
+Verdict judge_answer(const std::string& head, int t, const TestValues& test, const FileFound& out) {
+  const std::string in_name = file_name(t, "in"), out_name = file_name(t, "out");
+  const std::string values =
+      in_name + " " + spaced({test.n, test.m, test.a, test.b, test.c, test.d}) + ", ";
+  if (out.kind == FileFound::Kind::not_regular || out.kind == FileFound::Kind::unreadable)
+    return {Verdict::Kind::unreadable,
+            head + values + out_name + ": " +
+                (out.kind == FileFound::Kind::not_regular ? "not a regular file" : out.text)};
+  const ModularCount count = count_modulo(test);
+  const bool known = count.kind == ModularCount::Kind::counted;
+  // f's answer: the count's low 32 bits, as a signed value.
+  const std::string right = std::to_string(static_cast<std::int32_t>(count.paths));
+  const std::string where = known ? ", where the count is " + right : "";
+  const auto wrong = [&](const std::string& what) {
+    return Verdict{Verdict::Kind::wrong, head + out_name + what};
+  };
+  if (out.kind == FileFound::Kind::missing)
+    return wrong(" is missing" + where + ": a run cut short");
+  std::int32_t figure = 0;
+  switch (read_answer(out.text, figure)) {
+    case Answer::empty:
+      return wrong(" is empty" + where +
+                   ": gen did not finish this test (a run cut short, or a walk refused for "
+                   "memory)");
+    case Answer::other:
+      return wrong(" holds " + quote(out.text) +
+                   (known ? ", where gen writes " + right : ", not a count as gen writes one"));
+    case Answer::figure_and_line_end:
+      return wrong(" holds " + std::to_string(figure) + " and a line end" +
+                   (known ? ", where gen writes " + right + " alone" : ", where gen writes none"));
+    case Answer::figure:
+      break;
+  }
+  const std::string shown = head + values + out_name + " " + std::to_string(figure) + ": ";
+  if (!known) return {Verdict::Kind::unchecked, shown + "not checked: " + why_not_counted(count)};
+  if (std::to_string(figure) != right)
+    return wrong(" holds " + std::to_string(figure) + ", where the count is " + right);
+  return {Verdict::Kind::right, shown + "right"};
+}
+
+}  // namespace
+
+Verdict judge(int t, const FileFound& in, const FileFound& out) {
+  const std::string head = "test " + std::to_string(t) + ": ";
+  const std::string in_name = file_name(t, "in");
+  switch (in.kind) {
+    case FileFound::Kind::not_regular:
+      return {Verdict::Kind::unreadable, head + in_name + ": not a regular file"};
+    case FileFound::Kind::unreadable:
+      return {Verdict::Kind::unreadable, head + in_name + ": " + in.text};
+    case FileFound::Kind::missing:
+      return {Verdict::Kind::wrong, head + in_name +
+                                        (out.kind == FileFound::Kind::missing
+                                             ? " and " + file_name(t, "out") + " are missing"
+                                             : " is missing")};
+    case FileFound::Kind::text:
+      break;
+  }
+  TestValues test;
+  if (const auto fault = InputForm(in_name, in.text).read(test))
+    return {Verdict::Kind::wrong, head + *fault};
+  return judge_answer(head, t, test, out);
+}
+
+std::string check_total(const std::vector<Verdict>& verdicts) {
+  int wrong = 0, unchecked = 0;
+  for (const Verdict& v : verdicts) {
+    wrong += v.kind == Verdict::Kind::wrong;
+    unchecked += v.kind == Verdict::Kind::unchecked || v.kind == Verdict::Kind::unreadable;
+  }
+  if (wrong == 0 && unchecked == 0) return "all five tests right";
+  if (wrong == 0) return std::to_string(unchecked) + " of five tests not checked";
+  return std::to_string(wrong) + " of five tests wrong" +
+         (unchecked > 0 ? ", " + std::to_string(unchecked) + " not checked" : "");
+}
+
+#ifdef _WIN32
+
+// Windows has no devices, FIFOs or sockets at a name in a folder to keep
+// out; a folder there is not a regular file.
+FileFound find_file(const char* name) {
+  struct _stat info;
+  if (_stat(name, &info) != 0)
+    return {errno == ENOENT ? FileFound::Kind::missing : FileFound::Kind::unreadable,
+            std::strerror(errno)};
+  if ((info.st_mode & _S_IFMT) != _S_IFREG) return {FileFound::Kind::not_regular, ""};
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return {FileFound::Kind::unreadable, std::strerror(errno)};
+  std::string text(kept_bytes, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) return {FileFound::Kind::unreadable, std::strerror(error)};
+  return {FileFound::Kind::text, text};
+}
+
+#else
+
+// Looked at first, and opened only where a regular file stands, without
+// waiting (O_NONBLOCK) or taking a terminal; once open it must still be the
+// file looked at, or the name was swapped in between.
+FileFound find_file(const char* name) {
+  struct stat looked, opened;
+  if (stat(name, &looked) != 0)
+    return {errno == ENOENT ? FileFound::Kind::missing : FileFound::Kind::unreadable,
+            std::strerror(errno)};
+  if (!S_ISREG(looked.st_mode)) return {FileFound::Kind::not_regular, ""};
+  const int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {FileFound::Kind::unreadable, std::strerror(errno)};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
+      opened.st_ino != looked.st_ino) {
+    close(fd);
+    return {FileFound::Kind::not_regular, ""};
+  }
+  std::string text(kept_bytes, '\0');
+  std::size_t got = 0;
+  ssize_t part = 0;
+  while (got < text.size() && (part = ::read(fd, text.data() + got, text.size() - got)) != 0) {
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  const int error = errno;
+  close(fd);
+  if (part < 0) return {FileFound::Kind::unreadable, std::strerror(error)};
+  text.resize(got);
+  return {FileFound::Kind::text, text};
+}
+
+#endif
+
+int check_folder(const std::function<void(const std::string&)>& say) {
+  std::vector<Verdict> verdicts;
+  for (int t = first_test; t <= last_test; ++t) {
+    const FileFound in_found = find_file(file_name(t, "in").c_str());
+    const FileFound out_found = find_file(file_name(t, "out").c_str());
+    verdicts.push_back(judge(t, in_found, out_found));
+    say(verdicts.back().line + "\n");
+  }
+  say(check_total(verdicts) + "\n");
+  int status = 0;
+  for (const Verdict& v : verdicts)
+    status = std::max(status, v.kind == Verdict::Kind::unreadable ? 2
+                              : v.kind == Verdict::Kind::right    ? 0
+                                                                  : 1);
+  return status;
+}

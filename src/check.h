@@ -1,0 +1,51 @@
+// gen-plan --check: whether the ten files in the working folder are what gen
+// writes, each input file in gen's form and each answer its test's count,
+// counted a second way (modular_count.h). A few small reads and the counts;
+// tests/check_test.cpp judges pairs of files, tests/gen_plan_command_test.cpp
+// runs it on folders.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One of the ten files, as the check finds it.
+struct FileFound {
+  enum class Kind { text, missing, not_regular, unreadable };
+  Kind kind = Kind::text;
+  // Its first bytes, up to kept_bytes, where read; the system's reason where
+  // it could not be read.
+  std::string text;
+};
+
+// gen writes a few dozen bytes a file: the first this many show any fault.
+constexpr std::size_t kept_bytes = 4096;
+
+// What stands at `name` in the working folder, following links as gen
+// does: a regular file's first bytes, or why there are none. Nothing else
+// at a name is opened: a FIFO or a device is named as not a regular file.
+FileFound find_file(const char* name);
+
+struct Verdict {
+  enum class Kind {
+    right,
+    wrong,       // a file that is not what gen writes, or an answer that is not the count
+    unchecked,   // the count could not be had
+    unreadable,  // a file could not be read: status 2
+  };
+  Kind kind;
+  std::string line;  // "test 36: ...", without a line end
+};
+
+// Test t's pair, judged from its two files.
+Verdict judge(int test, const FileFound& in, const FileFound& out);
+
+// The run's line: "all five tests right", "2 of five tests wrong, 1 not
+// checked".
+std::string check_total(const std::vector<Verdict>& verdicts);
+
+// Checks the ten files: a line a test, then the run's line, each through
+// `say` with its line end. The exit status: 0 all right, 1 a test wrong or
+// not checked, 2 a file that could not be read.
+int check_folder(const std::function<void(const std::string&)>& say);
