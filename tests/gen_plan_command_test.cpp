@@ -82,7 +82,8 @@ bool has_shape(const std::string& text, Shape shape) {
       return text.empty();
     case Shape::help:
       return text.starts_with(usage + "Reads tests 36 to 40") &&
-             text.find("  --help") != std::string::npos && whole_lines;
+             text.find("  --help") != std::string::npos &&
+             text.find("  --check") != std::string::npos && whole_lines;
     case Shape::fitted_values:
       if (lines.size() != 5 || !whole_lines) return false;
       for (const std::string& line : lines) {
@@ -178,7 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "2s: --fit's times are separated by commas, without spaces (--fit 1s,2s,...)"),
         refused("TimeWithoutFit", {"2s"}, "2s: gen-plan reads standard input (gen-plan < 2s)"),
         refused("InputFile", {"input.txt"},
-                "input.txt: gen-plan reads standard input (gen-plan < input.txt)")),
+                "input.txt: gen-plan reads standard input (gen-plan < input.txt)"),
+        refused("CheckTwice", {"--check", "--check"}, "--check is given twice"),
+        refused("CheckWithFit", {"--check", "--fit", "1s"},
+                "--check and --fit do not go together: --check reads the files gen wrote"),
+        refused("CheckAFolder", {"--check", "run"},
+                "run: --check reads the working folder (cd run && gen-plan --check)"),
+        refused("FolderToCheck", {"run", "--check"},
+                "run: --check reads the working folder (cd run && gen-plan --check)")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The time at the end of a line of gen-plan's, in seconds: "about 1 min 30
