@@ -209,23 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
                {{".37.in", "9 9\n9 9 9 9\n"}},
                {{".36.out", ""}, {".37.in", "9 9\n9 9 9 9\n"}, {".37.out", ""}},
                {".36.in"}},
+        // A link to a name whose file is still to be made is one file with
+        // it from the start: both are left alone, and nothing is written
+        // through the link.
         Shared{"AnswerLinksToAnEarlierInput",
                ".37.out",
                ".36.in",
                false,
-               "gen: .37.out: the same file as .36.in\n",
+               "gen: .36.in: the same file as .37.out\ngen: .37.out: the same file as .36.in\n",
                {},
                {{".37.out", "-> .36.in"}},
-               {".37.in"}},
-        // .36.out makes .37.in, through the link, and writes 178 there.
+               {".36.in", ".36.out", ".37.in"}},
+        // Test 36's answer would otherwise make .37.in, through the link.
         Shared{"AnswerLinksToALaterInput",
                ".36.out",
                ".37.in",
                false,
-               "gen: .37.in: the same file as .36.out\n",
+               "gen: .36.out: the same file as .37.in\ngen: .37.in: the same file as .36.out\n",
                {},
-               {{".36.out", "-> .37.in"}, {".37.in", the_example.at(".36.out")}},
-               {".37.out"}},
+               {{".36.out", "-> .37.in"}},
+               {".36.in", ".37.in", ".37.out"}},
         Shared{"TwoInputs",
                ".38.in",
                ".36.in",
@@ -234,6 +237,16 @@ INSTANTIATE_TEST_SUITE_P(
                {},
                {{".36.in", ""}, {".38.in", ""}},
                {".36.out", ".38.out"}},
+        // The first and the last name: every name is known before the first
+        // file is written.
+        Shared{"FirstAndLastInputs",
+               ".40.in",
+               ".36.in",
+               true,
+               "gen: .36.in: the same file as .40.in\ngen: .40.in: the same file as .36.in\n",
+               {},
+               {{".36.in", ""}, {".40.in", ""}},
+               {".36.out", ".40.out"}},
         // An earlier run's .36.in, and .37.out a link to it: both are left
         // alone, as the name was one file before the run.
         Shared{
