@@ -8,6 +8,9 @@
 //   fstat         asking the system what an open data file is fails with an
 //                 input/output error
 //   flock         the file system has no locks (ENOLCK)
+//   vanish        the first two opens of .37.out that make no file find the
+//                 name gone, as where another process removed it between
+//                 gen's look and its open; it is back at once after each
 // and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup,
 // DIR/proc/self/mountinfo, DIR/sys/fs/cgroup/... and DIR/elsewhere/... (a
 // place a stand-in mountinfo may mount cgroups at) in for the system's
@@ -113,6 +116,17 @@ extern "C" int open(const char* path, int flags, ...) {
        std::strncmp(path, "/elsewhere/", 11) == 0)) {
     std::snprintf(stand_in, sizeof stand_in, "%s%s", root, path);
     path = stand_in;
+  }
+  static int vanished = 0;
+  if (fault("vanish") && std::strcmp(path, ".37.out") == 0 && (flags & O_CREAT) == 0 &&
+      vanished < 2) {
+    ++vanished;
+    rename(".37.out", ".37.out.gone");
+    const int fd = opener(path, flags, mode);
+    const int why = errno;
+    rename(".37.out.gone", ".37.out");
+    errno = why;
+    return fd;
   }
   return opener(path, flags, mode);
 }
