@@ -18,14 +18,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -128,6 +122,8 @@ void remember(const struct stat& info, const char* name) {
 }
 
 // Without waiting for a reader, nor making a terminal gen's controlling one.
+// Nor waiting for another process's lease on the file to break: that is
+// named ("Resource temporarily unavailable") and costs only its test.
 constexpr int writing = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Where /proc is not mounted (a chroot, some containers), a file cannot be
@@ -144,39 +140,159 @@ int reopen(int path_fd) {
   return open(path, writing | O_TRUNC);
 }
 
+// A path as links are followed by hand, kept outside the stack.
+char path[4096];
+
+// Follows the link at `path` one step, a relative one from the folder the
+// link is in, as the kernel does; `links` were followed before it. False
+// with errno where `path` is no link (EEXIST: something that is no link
+// stands there, or nothing does), past 40 links (ELOOP, as the kernel
+// counts) or where the joined path is too long.
+bool follow_link(int links) {
+  static char link[sizeof path], joined[sizeof path];
+  const ssize_t size = readlink(path, link, sizeof link - 1);
+  if (size < 0) {
+    if (errno == EINVAL || errno == ENOENT) errno = EEXIST;
+    return false;
+  }
+  if (links == 40) {
+    errno = ELOOP;
+    return false;
+  }
+  link[size] = '\0';
+  const char* slash = link[0] == '/' ? nullptr : std::strrchr(path, '/');
+  const int folder = slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
+  if (std::snprintf(joined, sizeof joined, "%.*s%s", folder, path, link) >=
+      static_cast<int>(sizeof joined)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(path, joined, sizeof path);
+  return true;
+}
+
+// Where a name's links end in a name that does not exist: that name, in
+// the folder it would be made in. Two of the ten names that lead to one
+// such name are one file as soon as either is made, so both are known
+// before the first file is written.
+struct Lead {
+  dev_t device;  // the folder's
+  ino_t inode;
+  char leaf[256];
+  char name[16];  // which of the ten leads there
+};
+Lead leads[2 * (last_test - first_test + 1)];
+int lead_count = 0;
+
+// The folder and last name of `path`, as a Lead; false where it has none
+// (a path that ends in a slash, "." or "..", or a folder that cannot be
+// looked at).
+bool lead_of(Lead& lead) {
+  static char folder[sizeof path];
+  const char* slash = std::strrchr(path, '/');
+  const char* leaf = slash == nullptr ? path : slash + 1;
+  if (*leaf == '\0' || std::strcmp(leaf, ".") == 0 || std::strcmp(leaf, "..") == 0 ||
+      std::strlen(leaf) >= sizeof lead.leaf)
+    return false;
+  if (slash == nullptr)
+    std::snprintf(folder, sizeof folder, ".");
+  else if (slash == path)
+    std::snprintf(folder, sizeof folder, "/");
+  else
+    std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - path), path);
+  struct stat info {};
+  if (stat(folder, &info) != 0) return false;
+  lead.device = info.st_dev;
+  lead.inode = info.st_ino;
+  std::snprintf(lead.leaf, sizeof lead.leaf, "%s", leaf);
+  return true;
+}
+
+// Whether `lead` is where another of the ten names than `name` leads, or,
+// where `current` (as a link made during the run is followed), is that name
+// itself in the working folder; that name is then named.
+bool leads_to_another(const Lead& lead, const char* name, bool current) {
+  const char* other = nullptr;
+  for (int i = 0; i < lead_count && other == nullptr; ++i)
+    if (leads[i].device == lead.device && leads[i].inode == lead.inode &&
+        std::strcmp(leads[i].leaf, lead.leaf) == 0 && std::strcmp(leads[i].name, name) != 0)
+      other = leads[i].name;
+  struct stat here {};
+  static char ten[16];
+  if (other == nullptr && current && stat(".", &here) == 0 && here.st_dev == lead.device &&
+      here.st_ino == lead.inode)
+    for (int i = 0; i < 2 * (last_test - first_test + 1) && other == nullptr; ++i) {
+      std::snprintf(ten, sizeof ten, ".%d.%s", first_test + i / 2, i % 2 == 0 ? "in" : "out");
+      if (std::strcmp(ten, lead.leaf) == 0 && std::strcmp(ten, name) != 0) other = ten;
+    }
+  if (other == nullptr) return false;
+  report(name, (std::string("the same file as ") + other).c_str());
+  return true;
+}
+
+// Whether name led, when the run started, where another of the ten names
+// led: both are named and left alone, as names that were one file then.
+bool led_with_another(const char* name) {
+  for (int i = 0; i < lead_count; ++i)
+    if (std::strcmp(leads[i].name, name) == 0) return leads_to_another(leads[i], name, false);
+  return false;
+}
+
 // Makes the file at name, where nothing stands there, and only a new file:
 // what takes the name meanwhile is left alone (EEXIST, as where a link
-// found there has gone again: look again). A link to nothing
-// stands there as something; the file it points to is made instead, by
-// the same rule, as a shell's > makes it. ELOOP after 40 links.
-int make_new(const char* name) {
-  static char path[4096], link[4096];
+// found there has gone again: look again). A link to nothing stands there
+// as something; the file it points to is made instead, by the same rule,
+// as a shell's > makes it, unless that is another of the ten names. ELOOP
+// after 40 links.
+int make_new(const char* name, bool& refused) {
   std::snprintf(path, sizeof path, "%s", name);
   for (int links = 0;; ++links) {
+    Lead lead{};
+    if (links > 0 && lead_of(lead) && leads_to_another(lead, name, true)) {
+      refused = true;
+      return -1;
+    }
     const int fd = open(path, writing | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
-    const ssize_t size = readlink(path, link, sizeof link - 1);
-    if (size < 0) {
-      // Not a link: something took the name, or it has gone again.
-      if (errno == EINVAL || errno == ENOENT) errno = EEXIST;
-      return -1;
-    }
-    if (links == 40) {
-      errno = ELOOP;
-      return -1;
-    }
-    link[size] = '\0';
-    // A relative link is followed from the folder it is in.
-    const char* slash = link[0] == '/' ? nullptr : std::strrchr(path, '/');
-    const int folder = slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
-    static char joined[sizeof path];
-    if (std::snprintf(joined, sizeof joined, "%.*s%s", folder, path, link) >=
-        static_cast<int>(sizeof joined)) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    std::memcpy(path, joined, sizeof path);
+    if (!follow_link(links)) return -1;
   }
+}
+
+// The regular file at name, which `info` says is one, opened for writing
+// as that very file (by its descriptor, through /proc) and emptied; by name
+// where /proc is not mounted. -1 with errno where it cannot be, `refused`
+// where it is named (no regular file now, another of the ten).
+int open_found(const char* name, struct stat& info, bool& refused) {
+  // Whether the open file fd is a regular file, and which: named where not.
+  const auto open_regular = [name](int fd, struct stat& info) {
+    return regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name);
+  };
+  int fd = -1;
+  if (!no_proc) {
+    const int path_fd = open(name, O_PATH | O_CLOEXEC);
+    if (path_fd < 0) return -1;
+    // What the name holds now, which is what is opened.
+    if (!open_regular(path_fd, info) || same_as_another(info, name)) {
+      close(path_fd);
+      refused = true;
+      return -1;
+    }
+    fd = reopen(path_fd);
+    const int why = errno;
+    close(path_fd);
+    errno = why;
+    no_proc = fd < 0 && errno == ENOENT;
+  }
+  // Without /proc, by name, as a shell opens it: the descriptor's number is
+  // free again, for a standard stream's as before.
+  if (no_proc) {
+    if (same_as_another(info, name)) {
+      refused = true;
+      return -1;
+    }
+    fd = open(name, writing | O_TRUNC);
+  }
+  return fd;
 }
 
 // The file at name, opened for writing only where a regular file (or a
@@ -186,15 +302,14 @@ int make_new(const char* name) {
 // keeps it: each is refused, named, and left alone. What is opened is the
 // file that was looked at, by its descriptor, even where another process
 // swaps the name for a link to a device in between; a missing name is made
-// as a new file only, and looked at again where something took it. A file
-// that is another of this run's names is named and left alone.
+// as a new file only, and a name that something took, or that has gone,
+// since it was looked at is looked at again. A file that is another of
+// this run's names is named and left alone.
 int open_at(const char* name, bool create, bool& missing) {
-  // Whether the open file fd is a regular file, and which: named where not.
-  const auto open_regular = [name](int fd, struct stat& info) {
-    return regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name);
-  };
+  if (led_with_another(name)) return -1;
   struct stat info {};
   for (int tries = 0; tries < 100; ++tries) {
+    bool refused = false;
     int fd = -1;
     if (stat(name, &info) != 0) {
       if (errno != ENOENT) break;
@@ -202,40 +317,16 @@ int open_at(const char* name, bool create, bool& missing) {
         missing = true;
         return -1;
       }
-      fd = make_new(name);
+      fd = make_new(name, refused);
       if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) break;
     } else {
       if (!regular(kind(info.st_mode), name)) return -1;
-      if (!no_proc) {
-        const int path_fd = open(name, O_PATH | O_CLOEXEC);
-        if (path_fd < 0 && errno == ENOENT) continue;  // gone since it was looked at
-        if (path_fd < 0) break;
-        // What the name holds now, which is what is opened.
-        if (!open_regular(path_fd, info) || same_as_another(info, name)) {
-          close(path_fd);
-          return -1;
-        }
-        fd = reopen(path_fd);
-        const int why = errno;
-        close(path_fd);
-        errno = why;
-        no_proc = fd < 0 && errno == ENOENT;
-      }
-      // Without /proc, by name, as a shell opens it: the descriptor's
-      // number is free again, for a standard stream's as before.
-      if (no_proc) {
-        if (same_as_another(info, name)) return -1;
-        fd = open(name, writing | O_TRUNC);
-      }
-      if (fd < 0) {
-        // Gone since it was looked at: nothing to empty.
-        missing = !create && errno == ENOENT;
-        if (missing) return -1;
-        break;
-      }
+      fd = open_found(name, info, refused);
+      if (fd < 0 && !refused && errno == ENOENT) continue;  // gone since it was looked at
     }
-    if (!open_regular(fd, info)) {
+    if (refused) return -1;
+    if (fd < 0) break;
+    if (!regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name)) {
       close(fd);
       return -1;
     }
@@ -248,7 +339,20 @@ int open_at(const char* name, bool create, bool& missing) {
 void close_fd(int fd) { close(fd); }
 void note(const char* name) {
   struct stat info {};
-  if (stat(name, &info) == 0 && S_ISREG(info.st_mode)) remember(info, name);
+  if (stat(name, &info) == 0) {
+    if (S_ISREG(info.st_mode)) remember(info, name);
+    return;
+  }
+  if (errno != ENOENT) return;
+  // Nothing there: where its links, if any, end, in the same 40 steps a
+  // file made there would be followed in.
+  std::snprintf(path, sizeof path, "%s", name);
+  for (int links = 0; follow_link(links); ++links) {
+  }
+  Lead& lead = leads[lead_count];
+  if (errno != EEXIST || lead_count == static_cast<int>(std::size(leads)) || !lead_of(lead)) return;
+  std::snprintf(lead.name, sizeof lead.name, "%s", name);
+  ++lead_count;
 }
 // The writes that follow may wait, as on any file.
 std::FILE* stream(int fd) {
@@ -303,42 +407,5 @@ bool empty_earlier(const char* name) {
   std::FILE* file = open_file(name, false, missing);
   return missing || (file != nullptr && close_file(file, name));
 }
-
-#ifdef _WIN32
-// A named mutex stands for the folder, named from its volume and file index,
-// which every path to the folder shares. The system drops it with the
-// process, however the run ends.
-bool hold_folder() {
-  const HANDLE dir = CreateFileA(".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return true;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(dir, &info) != 0;
-  CloseHandle(dir);
-  if (!known) return true;
-  char name[64];
-  std::snprintf(name, sizeof name, "Local\\gen-folder-%08lx-%08lx%08lx",
-                static_cast<unsigned long>(info.dwVolumeSerialNumber),
-                static_cast<unsigned long>(info.nFileIndexHigh),
-                static_cast<unsigned long>(info.nFileIndexLow));
-  const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-  if (mutex == nullptr) return true;
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return true;  // held until gen ends
-  CloseHandle(mutex);
-  return false;
-}
-#else
-// An exclusive lock on the folder itself: no lock file to leave behind, the
-// same folder by any path (a link, a bind mount) is the same lock, and the
-// system drops it with the process, however the run ends.
-bool hold_folder() {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // held until gen ends
-  const bool taken = errno == EWOULDBLOCK;
-  close(fd);
-  return !taken;
-}
-#endif
 
 bool files_failed() { return file_failed; }

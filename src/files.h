@@ -1,8 +1,7 @@
-// The ten files gen writes and the folder they are in: holding the folder,
-// opening only the regular file that was looked at, refusing what is no
-// regular file or is another of the ten, emptying an earlier answer,
-// writing a line at a time, closing. Each failure is named on standard
-// error with the system's reason, once.
+// The ten files gen writes: opening only the regular file that was looked
+// at, refusing what is no regular file or is another of the ten, emptying
+// an earlier answer, writing a line at a time, closing. Each failure is
+// named on standard error with the system's reason, once.
 #pragma once
 
 #include <cstdio>
@@ -25,11 +24,6 @@ bool close_file(std::FILE*& file, const char* name);
 // Empties the answer an earlier run left at name, if any. False, named,
 // where something stands there that cannot be emptied.
 bool empty_earlier(const char* name);
-
-// Holds the working folder for the rest of the run, so that two runs never
-// write one folder's files at once; false where another gen holds it. Where
-// the folder cannot be held otherwise (a file system without locks), true.
-bool hold_folder();
 
 // Notes the file at name, where one is, before anything is written: a name
 // that is already, by a hard link or links, the same file as another of

@@ -168,6 +168,10 @@ void say(const std::string& line) {
 // The costs of f's work here; none where not even a probe walk could be
 // laid out.
 std::optional<Costs> costs_here() {
+  // The timed walks take up to small_walk of rows, which a memory cgroup too
+  // small for them would not refuse but end by its OOM killer: as under
+  // ulimit -v, the run is then untimed.
+  if (memory_ceiling() < small_walk) return std::nullopt;
   try {
     return measure_costs();
   } catch (const NotEnoughMemory&) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files.h"
+#include "folder.h"
 #include "memory.h"
 #include "paths.h"
 #include "reading.h"

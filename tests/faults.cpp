@@ -8,10 +8,15 @@
 //   fstat         asking the system what an open data file is fails with an
 //                 input/output error
 //   flock         the file system has no locks (ENOLCK)
+//   vanish        the first two opens of .37.out that make no file find the
+//                 name gone, as where another process removed it between
+//                 gen's look and its open; it is back at once after each
 // and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup,
+// DIR/proc/self/statm,
 // DIR/proc/self/mountinfo, DIR/sys/fs/cgroup/... and DIR/elsewhere/... (a
 // place a stand-in mountinfo may mount cgroups at) in for the system's
-// own; what DIR lacks is missing.
+// own, and gen's pid is 4242 (as a stand-in cgroup.procs names it); what
+// DIR lacks is missing.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -94,6 +99,12 @@ extern "C" long sysconf(int name) {
   return asker(name);
 }
 
+// Whether path is the folder `folder` or lies below it.
+bool below(const char* path, const char* folder) {
+  const std::size_t size = std::strlen(folder);
+  return std::strncmp(path, folder, size) == 0 && (path[size] == '\0' || path[size] == '/');
+}
+
 // The files gen reads for its memory ceiling, from a stand-in folder.
 extern "C" int open(const char* path, int flags, ...) {
   static const auto opener = real<int(const char*, int, ...)>("open");
@@ -108,17 +119,33 @@ extern "C" int open(const char* path, int flags, ...) {
   char stand_in[4096];
   if (root != nullptr &&
       (std::strcmp(path, "/proc/meminfo") == 0 || std::strcmp(path, "/proc/self/cgroup") == 0 ||
-       std::strcmp(path, "/proc/self/mountinfo") == 0 ||
-       std::strncmp(path, "/sys/fs/cgroup/", 15) == 0 ||
-       std::strncmp(path, "/elsewhere/", 11) == 0)) {
+       std::strcmp(path, "/proc/self/statm") == 0 ||
+       std::strcmp(path, "/proc/self/mountinfo") == 0 || below(path, "/sys/fs/cgroup") ||
+       below(path, "/elsewhere"))) {
     std::snprintf(stand_in, sizeof stand_in, "%s%s", root, path);
     path = stand_in;
+  }
+  static int vanished = 0;
+  if (fault("vanish") && std::strcmp(path, ".37.out") == 0 && (flags & O_CREAT) == 0 &&
+      vanished < 2) {
+    ++vanished;
+    rename(".37.out", ".37.out.gone");
+    const int fd = opener(path, flags, mode);
+    const int why = errno;
+    rename(".37.out.gone", ".37.out");
+    errno = why;
+    return fd;
   }
   return opener(path, flags, mode);
 }
 
 // The same function under the large-file name a build may call instead.
 extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+extern "C" pid_t getpid() {
+  static const auto asker = real<pid_t()>("getpid");
+  return std::getenv("GEN_FAULT_FILES") != nullptr ? 4242 : asker();
+}
 
 extern "C" int fstat(int fd, struct stat* info) {
   static const auto asker = real<int(int, struct stat*)>("fstat");

@@ -209,23 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
                {{".37.in", "9 9\n9 9 9 9\n"}},
                {{".36.out", ""}, {".37.in", "9 9\n9 9 9 9\n"}, {".37.out", ""}},
                {".36.in"}},
+        // A link to a name whose file is still to be made is one file with
+        // it from the start: both are left alone, and nothing is written
+        // through the link.
         Shared{"AnswerLinksToAnEarlierInput",
                ".37.out",
                ".36.in",
                false,
-               "gen: .37.out: the same file as .36.in\n",
+               "gen: .36.in: the same file as .37.out\ngen: .37.out: the same file as .36.in\n",
                {},
                {{".37.out", "-> .36.in"}},
-               {".37.in"}},
-        // .36.out makes .37.in, through the link, and writes 178 there.
+               {".36.in", ".36.out", ".37.in"}},
+        // Test 36's answer would otherwise make .37.in, through the link.
         Shared{"AnswerLinksToALaterInput",
                ".36.out",
                ".37.in",
                false,
-               "gen: .37.in: the same file as .36.out\n",
+               "gen: .36.out: the same file as .37.in\ngen: .37.in: the same file as .36.out\n",
                {},
-               {{".36.out", "-> .37.in"}, {".37.in", the_example.at(".36.out")}},
-               {".37.out"}},
+               {{".36.out", "-> .37.in"}},
+               {".36.in", ".37.in", ".37.out"}},
         Shared{"TwoInputs",
                ".38.in",
                ".36.in",
@@ -234,6 +237,16 @@ INSTANTIATE_TEST_SUITE_P(
                {},
                {{".36.in", ""}, {".38.in", ""}},
                {".36.out", ".38.out"}},
+        // The first and the last name: every name is known before the first
+        // file is written.
+        Shared{"FirstAndLastInputs",
+               ".40.in",
+               ".36.in",
+               true,
+               "gen: .36.in: the same file as .40.in\ngen: .40.in: the same file as .36.in\n",
+               {},
+               {{".36.in", ""}, {".40.in", ""}},
+               {".36.out", ".40.out"}},
         // An earlier run's .36.in, and .37.out a link to it: both are left
         // alone, as the name was one file before the run.
         Shared{
@@ -297,6 +310,85 @@ TEST_F(Gen, OpensOnlyWhatItLookedAt) {
   EXPECT_GT(refused, 0) << "the names were never swapped while gen looked";
   close(watch);
   close(reader);
+}
+
+// While another process removes .37.out and makes it anew, over and over,
+// gen looks again at a name that went between its look and its open, and
+// every run ends as one undisturbed would: status 0 and no line. The same
+// without /proc, where names are opened as a shell opens them. Each run
+// opens .37.out twice, in a window of microseconds, so that 300 runs meet
+// the racer dozens of times.
+TEST_F(Gen, LooksAgainAtANameThatWentSinceItLooked) {
+  const std::string name = (work / ".37.out").string();
+  // Stopped however the test ends, so that no racer outlives it.
+  struct Racer {
+    pid_t pid = fork();
+    ~Racer() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } racer;
+  if (racer.pid == 0) {
+    for (;;) {
+      unlink(name.c_str());
+      const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) close(fd);
+    }
+  }
+  ASSERT_GT(racer.pid, 0);
+  for (const bool without_proc : {false, true}) {
+    Child child;
+    child.empty_proc = without_proc;
+    for (int i = 0; i < 300; ++i) {
+      const Result r = run(thirty, child);
+      if (r.status == 125) break;  // no /proc of gen's own here
+      if (without_proc && sanitizer_descriptors() > 0 && r.err.find("gen: ") == std::string::npos)
+        break;  // the sanitizer's runtime needs /proc
+      ASSERT_EQ(r.status, 0) << (without_proc ? "without /proc, " : "") << "run " << i << ": "
+                             << r.err;
+      ASSERT_EQ(r.err, "") << (without_proc ? "without /proc, " : "") << "run " << i;
+    }
+  }
+}
+
+// Another process's read lease on an earlier answer does not hold gen up
+// until the system breaks it (45 s by default): opening the answer for
+// writing does not wait, the answer is named and its test not written, and
+// the other tests are. A gen that waits is let go after ten seconds, and
+// fails the test.
+TEST_F(Gen, NamesAnAnswerUnderAnotherProcesssLease) {
+  spill(work / ".36.out", "earlier");
+  const int held = open((work / ".36.out").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  // The lease's holder is told of the break by SIGIO, which would end it.
+  const auto told = signal(SIGIO, SIG_IGN);
+  if (fcntl(held, F_SETLEASE, F_RDLCK) != 0) {
+    const int why = errno;
+    close(held);
+    signal(SIGIO, told);
+    GTEST_SKIP() << "no lease here: " << std::strerror(why);
+  }
+  spill(root / "stdin", thirty);
+  const int input = open((root / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  const pid_t pid = start(input);
+  close(input);
+  const bool ended = within_ten_seconds([pid] {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+  });
+  fcntl(held, F_SETLEASE, F_UNLCK);
+  const Result r = finish(pid);
+  close(held);
+  signal(SIGIO, told);
+  EXPECT_TRUE(ended) << "gen waited for the lease to break";
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: .36.out: Resource temporarily unavailable\n");
+  Files expected = model(example);
+  expected[".36.out"] = "earlier";
+  expected.erase(".36.in");
+  EXPECT_EQ(files(), expected);
 }
 
 // An answer file that cannot be made costs its count: test 36's walk of
@@ -450,12 +542,57 @@ TEST_F(Gen, OpensByNameWithoutProc) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), model(example));
 
+  // Over an earlier run's longer files, each is emptied before it is
+  // written: no old tail is left.
+  clear_work();
+  for (const auto& [name, text] : model(example)) spill(work / name, std::string(100, 'x'));
+  r = run(thirty, child);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), model(example));
+
+  // Names that are one file are left alone, as with /proc, once gen has
+  // found /proc missing (on the earlier answer, the first file it opens).
+  clear_work();
+  spill(work / ".36.out", "earlier");
+  spill(work / ".37.in", "");
+  fs::create_hard_link(work / ".37.in", work / ".38.in");
+  r = run(thirty, child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: .37.in: the same file as .38.in\ngen: .38.in: the same file as .37.in\n");
+  Files shared = with(model(example), {{".37.in", ""}, {".38.in", ""}});
+  shared.erase(".37.out");
+  shared.erase(".38.out");
+  EXPECT_EQ(files(), shared);
+
   clear_work();
   child.fault = "flock";
   child.closed = 4;
   r = run("5 x 1 1 3 5\n", child);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(files(), model(five({5, 0, 0, 0, 0, 0})));
+}
+
+// A name that goes between gen's look and its open, twice, and comes back
+// each time (made certain by tests/faults.cpp) is looked at again, with
+// /proc and without: the earlier answer is emptied and the new one written,
+// as in a run that nothing disturbed.
+TEST_F(Gen, LooksAgainAtANameThatWentBetweenLookAndOpen) {
+  for (const bool without_proc : {false, true}) {
+    clear_work();
+    for (const auto& [name, text] : model(five({3, 9, 1, 1, 2, 3}))) spill(work / name, text);
+    Child child;
+    child.fault = "vanish";
+    child.empty_proc = without_proc;
+    const Result r = run(thirty, child);
+    if (r.status == 125) GTEST_SKIP() << "no /proc of gen's own here: " << r.err;
+    if (without_proc && sanitizer_descriptors() > 0 && r.err.find("gen: ") == std::string::npos &&
+        r.status != 0)
+      GTEST_SKIP() << "the sanitizer's runtime needs /proc: " << r.err;
+    EXPECT_EQ(r.status, 0) << (without_proc ? "without /proc" : "");
+    EXPECT_EQ(r.err, "") << (without_proc ? "without /proc" : "");
+    EXPECT_EQ(files(), model(example)) << (without_proc ? "without /proc" : "");
+  }
 }
 
 // Where the system cannot say what an open file is, that file is named and

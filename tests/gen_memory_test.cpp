@@ -134,7 +134,11 @@ class MemoryGroup {
     for (std::string line; std::getline(groups, line);) {
       const auto first = line.find(':'), second = line.find(':', first + 1);
       if (second == std::string::npos) continue;
-      const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+      // Built a piece at a time: GCC 12 warns (-Wrestrict), wrongly, on
+      // "," + line.substr(...) + ",", depending on what it inlines around it.
+      std::string controllers = ",";
+      controllers += line.substr(first + 1, second - first - 1);
+      controllers += ',';
       if (controllers.find(",memory,") != std::string::npos) {
         base = "/sys/fs/cgroup/memory" + line.substr(second + 1);
         limit_file = "memory.limit_in_bytes";
@@ -269,6 +273,120 @@ TEST_F(Gen, CountsPageCacheAsRoom) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), example_with(tests, {"1"}));
+}
+
+// What gen-plan says of test 36 in a run where it does not fit: the line
+// that names its walk.
+std::string plan_line(const Result& r) { return lines_of(r.out).empty() ? "" : lines_of(r.out)[0]; }
+
+// gen's tests in memory cgroups found in other ways than by their path.
+class GenInGroups : public Gen {
+ protected:
+  // A walk of 10,000,000 rows (160 MB) in a group of 128 MiB, refused by
+  // gen and by gen-plan alike, where the group is found as `child` starts
+  // them.
+  void expect_refused_in(const Child& child) {
+    Params tests = example;
+    tests[0] = one_path(10000000);
+    const Result r = run(typed(tests), child);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, refused(10000000));
+    EXPECT_EQ(files(), refusing(tests, refused(10000000)));
+    clear_work();
+    Child plan = child;
+    plan.program = GEN_PLAN_PATH;
+    const Result p = run(typed(tests), plan);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(
+        plan_line(p).starts_with("test 36: 10000000 0 1 -10000000 5000000 -1: 1 path, not "
+                                 "enough memory to walk 10,000,000 rows (160 MB needed, "))
+        << p.out;
+  }
+};
+
+// Started in a cgroup namespace of its own (unshare -C) in a group of 128
+// MiB, gen sees its group as "/" and the host's mount of the hierarchy with
+// its root three or more levels above: the group is found below the mount
+// all the same, and its limit heeded.
+TEST_F(GenInGroups, HeedsItsMemoryCgroupInACgroupNamespace) {
+  const MemoryGroup group(root.filename().string(), std::to_string(128 << 20));
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  Child child;
+  child.cgroup = group.procs.c_str();
+  child.cgroup_namespace = true;
+  child.address_space = 0;
+  const Result probe = run(thirty, child);
+  if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
+  clear_work();
+  expect_refused_in(child);
+}
+
+// A group whose path runs past 4,096 characters (18 levels of 250-character
+// names), with 128 MiB on the deepest: its limit is read level by level,
+// one name at a time, and heeded.
+TEST_F(GenInGroups, HeedsAMemoryCgroupPastAnyPathLength) {
+  const MemoryGroup group(root.filename().string(), "max");
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  const fs::path top = fs::path(group.procs).parent_path();
+  std::vector<std::string> names;
+  for (int i = 0; i < 18; ++i) names.push_back(std::string(250, static_cast<char>('a' + i)));
+  int dir = open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::vector<int> levels;  // each level's folder, to remove them after
+  for (const std::string& name : names) {
+    if (dir < 0 || mkdirat(dir, name.c_str(), 0755) != 0) break;
+    levels.push_back(dir);
+    dir = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  const bool made = dir >= 0 && levels.size() == names.size();
+  const char* limit_file =
+      fs::exists(top / "memory.limit_in_bytes") ? "memory.limit_in_bytes" : "memory.max";
+  const int limit = made ? openat(dir, limit_file, O_WRONLY | O_CLOEXEC) : -1;
+  const bool limited = limit >= 0 && dprintf(limit, "%d\n", 128 << 20) > 0;
+  if (limit >= 0) close(limit);
+  Child child;
+  child.cgroup_fd = made ? openat(dir, "cgroup.procs", O_WRONLY | O_CLOEXEC) : -1;
+  child.address_space = 0;
+  if (limited && child.cgroup_fd >= 0) expect_refused_in(child);
+  if (child.cgroup_fd >= 0) close(child.cgroup_fd);
+  if (dir >= 0) close(dir);
+  for (std::size_t i = levels.size(); i-- > 0;) {
+    unlinkat(levels[i], names[i].c_str(), AT_REMOVEDIR);
+    close(levels[i]);
+  }
+  if (!limited || child.cgroup_fd < 0)
+    GTEST_SKIP() << "no group 18 levels down with a limit here: " << std::strerror(errno);
+}
+
+// gen-plan in a memory cgroup too small for the walks it times (1 MiB up to
+// 3 MiB, in steps of 256 KiB) is not ended by the OOM killer: it writes
+// every line, each test untimed where the walks could not be had, as under
+// ulimit -v. The smallest such group is 1 MiB; gen itself runs in less.
+TEST_F(Gen, PlansInAGroupTooSmallToTimeIn) {
+#ifdef GEN_TEST_SHADOW_MEMORY
+  GTEST_SKIP() << "AddressSanitizer's shadow memory is charged to the group";
+#endif
+  for (long long kb = 1024; kb <= 3072; kb += 256) {
+    const MemoryGroup group(root.filename().string(), std::to_string(kb << 10));
+    if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+    Child plan;
+    plan.program = GEN_PLAN_PATH;
+    plan.cgroup = group.procs.c_str();
+    plan.address_space = 0;
+    const Result r = run(thirty, plan);
+    const std::string where = std::to_string(kb) + " KiB";
+    ASSERT_EQ(r.status, 0) << where << ": " << r.err;
+    EXPECT_EQ(r.err, "") << where;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 6u) << where << ": " << r.out;
+    const bool untimed = lines[0].ends_with("not timed: not enough memory to time a walk here");
+    if (kb == 1024) {
+      EXPECT_TRUE(untimed) << where << ": " << lines[0];
+    }
+    EXPECT_EQ(lines[5], untimed ? "all five tests: under 1 ms, without tests 36, 37, 38, 39, 40, "
+                                  "which could not be timed"
+                                : "all five tests: under 1 ms")
+        << where;
+  }
 }
 
 #ifdef FAULTS_PATH
@@ -543,6 +661,57 @@ INSTANTIATE_TEST_SUITE_P(
                            mount("/", "/elsewhere/memory", "rw", "cgroup", "rw,memory")},
                       {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "max\n"}}),
                 nullptr, fit + 1, true},
+        // A mountinfo line longer than gen's block (9,000 characters) is
+        // passed over whole, and the lines after it are read.
+        Ceiling{"AfterALongMountinfoLine",
+                with(moved(v2_group, "sys/fs/cgroup/job", "elsewhere/v2/job"),
+                     {{"proc/self/mountinfo",
+                       mount("/", "/" + std::string(9000, 'x'), "rw", "tmpfs", "rw") +
+                           mount("/", "/elsewhere/v2", "rw", "cgroup2", "rw")}}),
+                nullptr, fit + 1, true},
+        // A mount whose root is a group beside the process's ("/job" beside
+        // "/jobs") shows other groups: its limits are not gen's.
+        Ceiling{
+            "MountBesideTheGroup",
+            with(moved(v2_group, "sys/fs/cgroup/job", "elsewhere/v2"),
+                 {{"proc/self/cgroup", "0::/jobs\n"},
+                  {"proc/self/mountinfo", mount("/job", "/elsewhere/v2", "rw", "cgroup2", "rw")},
+                  {"elsewhere/v2/s/memory.max", more(82) + "\n"}}),
+            nullptr, fit + 1},
+        // Nor does a mount of another group show gen's, even where its
+        // folder holds one of the same name: no mount shows gen's group,
+        // and no limit of that hierarchy is gen's.
+        Ceiling{"GroupWithNoMount",
+                with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/m"),
+                     {{"proc/self/mountinfo",
+                       mount("/other", "/elsewhere/m", "rw", "cgroup", "rw,memory")},
+                      {"elsewhere/m/job/memory.limit_in_bytes", more(82) + "\n"}}),
+                nullptr, fit + 1},
+        // In a cgroup namespace of its own (unshare -C), gen's group is "/"
+        // and the mount's root two levels above it: the group is found as
+        // the folder two levels down whose cgroup.procs names gen (4242 in
+        // a stand-in), not its neighbour's, and its limit heeded.
+        Ceiling{"NamespaceBelowTheMount",
+                {{"proc/meminfo", meminfo(99999999)},
+                 {"proc/self/cgroup", "0::/step\n"},
+                 {"proc/self/mountinfo", mount("/../..", "/elsewhere/v2", "rw", "cgroup2", "rw")},
+                 {"elsewhere/v2/a/b/memory.max", "max\n"},
+                 {"elsewhere/v2/a/b/step/cgroup.procs", "17\n4241\n"},
+                 {"elsewhere/v2/c/d/memory.max", more(82) + "\n"},
+                 {"elsewhere/v2/c/d/memory.current", "82\n"},
+                 {"elsewhere/v2/c/d/step/cgroup.procs", "17\n4242\n"}},
+                nullptr,
+                fit + 1,
+                true},
+        Ceiling{"NamespaceBelowTheMountFits",
+                {{"proc/meminfo", meminfo(99999999)},
+                 {"proc/self/cgroup", "0::/step\n"},
+                 {"proc/self/mountinfo", mount("/../..", "/elsewhere/v2", "rw", "cgroup2", "rw")},
+                 {"elsewhere/v2/c/d/memory.max", more(82) + "\n"},
+                 {"elsewhere/v2/c/d/memory.current", "82\n"},
+                 {"elsewhere/v2/c/d/step/cgroup.procs", "4242\n"}},
+                nullptr,
+                fit},
         // No memory hierarchy mounted: no group to heed.
         Ceiling{"NoHierarchyMounted",
                 with(v2_group,
@@ -560,6 +729,90 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
         Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A group 20 levels of 250-character names below /job, past what the system
+// opens as one path, with its limit on the deepest level only: read a level
+// at a time, it is heeded, whether /proc/self/cgroup names the group in full
+// or, as the kernel does past 4,095 characters, cut short (the group is
+// then the folder below the last level that opens whose cgroup.procs names
+// gen). A neighbour of the deepest level with another process is passed
+// over.
+TEST_F(Gen, ReadsTheLimitOfAGroupPastAnyPathLength) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, {{"proc/meminfo", meminfo(99999999)},
+                     {"proc/self", "<directory>"},
+                     {"sys/fs/cgroup/job", "<directory>"}});
+  int dir = open((stand_in / "sys/fs/cgroup/job").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const auto put = [&](int in, const char* name, const std::string& text) {
+    const int fd = openat(in, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name << ": " << std::strerror(errno);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  };
+  for (int i = 0; i < 20; ++i) {
+    const std::string name(250, static_cast<char>('a' + i));
+    if (i == 19) {
+      ASSERT_EQ(mkdirat(dir, "neighbour", 0755), 0);
+      const int next = openat(dir, "neighbour", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      put(next, "cgroup.procs", "17\n");
+      close(next);
+    }
+    ASSERT_EQ(mkdirat(dir, name.c_str(), 0755), 0) << std::strerror(errno);
+    const int next = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(dir);
+    dir = next;
+  }
+  put(dir, "memory.max", more(82) + "\n");
+  put(dir, "memory.current", "82\n");
+  put(dir, "cgroup.procs", "4242\n");
+  close(dir);
+  Child child;
+  child.stand_in = stand_in.c_str();
+  for (const bool cut : {false, true}) {
+    spill(stand_in / "proc/self/cgroup", "0::" + (cut ? deep.substr(0, 4095) : deep) + "\n");
+    for (const long long rows : {fit, fit + 1}) {
+      clear_work();
+      Params tests = example;
+      tests[0] = one_path(rows);
+      const Result r = run(typed(tests), child);
+      const bool over = rows > fit;
+      EXPECT_EQ(r.status, over ? 2 : 0) << (cut ? "cut short, " : "") << rows << " rows";
+      EXPECT_EQ(r.err, over ? refused(rows) : "") << (cut ? "cut short, " : "") << rows << " rows";
+      EXPECT_EQ(files(), example_with(tests, {over ? "" : "1"}));
+    }
+  }
+}
+
+// Under ulimit -v the walk may take what the limit leaves beside the
+// process's whole size, and under ulimit -d what it leaves beside its data
+// and stack: the first and sixth figures of /proc/self/statm, in pages.
+// Here a stand-in says 409,600,000 bytes of each, the resident size and the
+// libraries' far less, and each limit leaves room for `fit` rows beside it.
+TEST_F(Gen, CountsItsOwnSizeAgainstItsLimits) {
+  if (!address_space_limited) GTEST_SKIP() << "no address-space or data cap here";
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, {{"proc/meminfo", meminfo(99999999)},
+                     {"proc/self/statm", "100000 200 100 10 0 100000 0\n"}});
+  const rlim_t own = 100000 * 4096, limit = own + fit_bytes;
+  for (const bool data : {false, true}) {
+    Child child;
+    child.stand_in = stand_in.c_str();
+    child.address_space = data ? 0 : limit;
+    child.data = data ? limit : RLIM_INFINITY;
+    for (const long long rows : {fit, fit + 1}) {
+      clear_work();
+      Params tests = example;
+      tests[0] = one_path(rows);
+      const Result r = run(typed(tests), child);
+      const bool over = rows > fit;
+      const std::string where =
+          std::string(data ? "ulimit -d, " : "ulimit -v, ") + std::to_string(rows) + " rows";
+      EXPECT_EQ(r.status, over ? 2 : 0) << where;
+      EXPECT_EQ(r.err, over ? refused(rows) : "") << where;
+      EXPECT_EQ(files(), example_with(tests, {over ? "" : "1"})) << where;
+    }
+  }
+}
 
 // A limit lowered while gen runs counts from the next test on: the ceiling
 // is read for each walk, not once a run.

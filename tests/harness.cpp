@@ -227,6 +227,7 @@ pid_t Gen::start(int fd, const Child& child) {
     if (child.user != 0 && child.user != geteuid() &&
         (setgroups(0, nullptr) != 0 || setgid(child.user) != 0 || setuid(child.user) != 0))
       _exit(123);
+    if (child.cgroup_fd >= 0 && dprintf(child.cgroup_fd, "%d\n", getpid()) < 0) _exit(124);
     for (int other = 3; other < 1024; ++other) close(other);
     for (int std_fd = 0; std_fd <= 2; ++std_fd)
       if (child.closed & (1u << std_fd)) close(std_fd);
@@ -255,6 +256,10 @@ pid_t Gen::start(int fd, const Child& child) {
       if (procs < 0 || dprintf(procs, "%d\n", getpid()) < 0) _exit(124);
       close(procs);
     }
+    if (child.cgroup_namespace && unshare(CLONE_NEWCGROUP) != 0) {
+      dprintf(2, "unshare: %s", strerror(errno));
+      _exit(125);
+    }
 #ifdef FAULTS_PATH
     if (child.fault != nullptr) setenv("GEN_FAULT", child.fault, 1);
     if (child.stand_in != nullptr) setenv("GEN_FAULT_FILES", child.stand_in, 1);
@@ -270,6 +275,8 @@ pid_t Gen::start(int fd, const Child& child) {
     if (child.address_space != 0) limit_address_space(child.address_space);
     setrlimit(RLIMIT_NOFILE, &files);
     setrlimit(RLIMIT_FSIZE, &size);
+    const rlimit data{child.data, child.data};
+    if (child.data != RLIM_INFINITY) setrlimit(RLIMIT_DATA, &data);
     const rlimit stack{child.stack, child.stack};
     if (child.stack != RLIM_INFINITY) setrlimit(RLIMIT_STACK, &stack);
     std::vector<char*> args{const_cast<char*>(exec_path)};

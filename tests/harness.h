@@ -119,7 +119,14 @@ struct Child {
   const char* stand_in = nullptr;
   // The cgroup.procs file of a memory cgroup gen starts in, or none.
   const char* cgroup = nullptr;
+  // The same, opened, where its path is too long to open by name; -1: none.
+  int cgroup_fd = -1;
+  // gen starts in a cgroup namespace of its own, rooted at its group (as
+  // unshare -C starts it); where that cannot be made, the child ends as for
+  // empty_dev.
+  bool cgroup_namespace = false;
   rlim_t address_space = 128 << 20;  // where the build allows a cap; 0: none
+  rlim_t data = RLIM_INFINITY;       // the largest data segment gen may have (ulimit -d)
   // How many descriptors gen may have open (a sanitizer's pipe comes on
   // top); 0: the standard streams, the folder's lock and one file.
   rlim_t descriptors = 0;
