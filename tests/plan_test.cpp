@@ -578,6 +578,31 @@ TEST(MeasureCosts, TakesEachWalksLeastTime) {
   expect_costs(StandIn::measure(), Costs{});
 }
 
+// A clock too coarse for every walk but the one down 65,000 rows, reading
+// the same before and after each of the others, leaves one walk's time to
+// fit, and one kind of work too few to be told apart: the costs still fit
+// that time, none below none, rather than coming out as no number.
+TEST(MeasureCosts, FitTheOneWalkAClockSees) {
+  static double now;
+  static Work seen;
+  now = 0;
+  seen = {};
+  const Costs got = measure_costs([] { return now; },
+                                  [](const TestValues& t) {
+                                    const Work work = count_work(t);
+                                    if (work.rows > 1000) {
+                                      now += forecast(work, typical).seconds;
+                                      seen = work;
+                                    }
+                                    return static_cast<std::int32_t>(work.paths);
+                                  });
+  ASSERT_EQ(seen.rows, 65000);
+  const double want = forecast(seen, typical).seconds;
+  EXPECT_NEAR(forecast(seen, got).seconds, want, 1e-9 * want);
+  for (const double cost : {got.per_path, got.per_step, got.per_row, got.per_turn, got.per_wheel})
+    EXPECT_GE(cost, 0);
+}
+
 // A walk whose rows cannot be had, as under a tight ulimit -v, leaves no
 // costs at all: fitted without one kind of walk they would be no forecast.
 // The walk fails at the first, a middle and the last walk of a round.
