@@ -651,6 +651,9 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(time_text(9.9 * 3600, false), "about 9 h 50 min");
   EXPECT_EQ(time_text(21 * 3600.0, false), "about 21 h");
   EXPECT_EQ(time_text(23.5 * 3600, false), "about 24 h");
+  // A second short of a day is still hours, and a bound short of one day.
+  EXPECT_EQ(time_text(86399, false), "about 24 h");
+  EXPECT_EQ(time_text(86399, true), "more than 0.99 days");
   EXPECT_EQ(time_text(3 * 86400.0, false), "about 3 days");
   EXPECT_EQ(time_text(86400, false), "about 1 day");
   EXPECT_EQ(time_text(2.5 * 365.25 * 86400, false), "about 2.5 years");
@@ -661,6 +664,7 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(bytes_text(34359738352), "34 GB");
   EXPECT_EQ(bytes_text(1 << 20), "1 MB");
   EXPECT_EQ(bytes_text(990), "990 bytes");
+  EXPECT_EQ(bytes_text(0), "0 bytes");
 }
 
 }  // namespace
