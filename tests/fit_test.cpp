@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <tuple>
+#include <utility>
 
 #include "band_count.h"
 #include "grid_case.h"
@@ -263,6 +264,26 @@ INSTANTIATE_TEST_SUITE_P(LongRowsAndManyRows, FarTargets,
                              Far{{big, 1, 1, 1, 1}, 1e7},
                              // The grid's last rows: row 2^31 - 1 is a candidate like any other.
                              Far{{3, 1, 2147483645, 0, 0}, 3600}));
+
+// Out of forecasts, the search takes no new row or corner: given one
+// forecast, it stops at the corner of the last row whose cheapest target
+// fits, as a search of that row alone with no corners does, where a search
+// with forecasts to spare goes on to a longer one.
+TEST(Fit, TakesNoNewRowOnceItsForecastsAreMade) {
+  const Costs costs{1e-9, 3e-10, 2e-8};
+  for (const Far& k : {Far{{1000, 400, 1, 500, 7}, 40}, Far{{500, 1, -500, 254, 0}, 60},
+                       Far{{big, 1, 1, 1, 1}, 60}}) {
+    SCOPED_TRACE(testing::PrintToString(k));
+    const auto target = [&](const FitReach& reach) {
+      const Fitted got = fit_target(k.grid.test(), k.budget, costs, no_ceiling, reach);
+      EXPECT_TRUE(got.found);
+      return std::make_pair(got.c, got.d);
+    };
+    const auto last_row = target({1, 0, 20000, 1e9});
+    EXPECT_EQ(target({64, 300, 1, 1e9}), last_row);
+    EXPECT_NE(target({64, 300, 20000, 1e9}), last_row);
+  }
+}
 
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;

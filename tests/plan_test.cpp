@@ -240,29 +240,32 @@ class Huge : public testing::TestWithParam<Case> {};
 
 TEST_P(Huge, AreCountedAtOnce) { EXPECT_EQ(planned(GetParam()), GetParam().paths); }
 
-INSTANTIATE_TEST_SUITE_P(FarTargetsAndLongRows, Huge,
-                         testing::Values(
-                             // From row -2^31 the leftmost moves right by one every two rows, to
-                             // 2^30 + 1 in row 0: one path follows it, and a cell right of it
-                             // after T = 2^31 rows has 2T + 1, as every cell j has the Delannoy
-                             // number D(T, j); the next has 2T^2 + 2T + 1, past 10^15.
-                             Case{big, 1, bottom, (1 << 30) + 1, 0, 1},
-                             Case{big, 1, bottom, (1 << 30) + 2, 0, big + 1},
-                             Case{big, 1, bottom, (1 << 30) + 3, 0, past},
-                             // 2^32 rows: on to row 2^31 - 1, where the leftmost is back at 2.
-                             Case{big, 1, bottom, 2, top, 1},
-                             Case{big, 1, bottom, 3, top, 2 * big - 1},
-                             Case{big, 1, bottom, 4, top, past},
-                             // Rows 2^31 long: the walk right, the row below it (2^32 - 3 paths,
-                             // f's longest walk), and the row below that, past 10^15.
-                             Case{big, 1, 1, top, 1, 1}, Case{big, 1, 1, top, 2, big - 3},
-                             Case{big, 1, 1, top, 3, past}, Case{big, 1, 1, 1 << 30, 1 << 20, past},
-                             // Far targets on narrow and wide grids, and starts off the grid.
-                             Case{1000, 1, 1, 1000, top, past}, Case{3, 2, 1, 2, top - 1, past},
-                             Case{2, 1, 1, 1, top, past}, Case{1000, 1, 1, 2000, top, 0},
-                             Case{5, 1, bottom, 1, top, 0}, Case{7, 9, -4, 6, top, 0},
-                             // Counts past 2^32 that f's slow test and the speed table know.
-                             Case{6, 1, 1, 4, 18, 2466819180}, Case{7, 6, 1, 6, 22, 6624201824}));
+INSTANTIATE_TEST_SUITE_P(
+    FarTargetsAndLongRows, Huge,
+    testing::Values(
+        // From row -2^31 the leftmost moves right by one every two rows, to
+        // 2^30 + 1 in row 0: one path follows it, and a cell right of it
+        // after T = 2^31 rows has 2T + 1, as every cell j has the Delannoy
+        // number D(T, j); the next has 2T^2 + 2T + 1, past 10^15.
+        Case{big, 1, bottom, (1 << 30) + 1, 0, 1}, Case{big, 1, bottom, (1 << 30) + 2, 0, big + 1},
+        Case{big, 1, bottom, (1 << 30) + 3, 0, past},
+        // 2^32 rows: on to row 2^31 - 1, where the leftmost is back at 2.
+        Case{big, 1, bottom, 2, top, 1}, Case{big, 1, bottom, 3, top, 2 * big - 1},
+        Case{big, 1, bottom, 4, top, past},
+        // Rows 2^31 long: the walk right, the row below it (2^32 - 3 paths,
+        // f's longest walk), and the row below that, past 10^15.
+        Case{big, 1, 1, top, 1, 1}, Case{big, 1, 1, top, 2, big - 3}, Case{big, 1, 1, top, 3, past},
+        Case{big, 1, 1, 1 << 30, 1 << 20, past},
+        // Far targets on narrow and wide grids, and starts off the grid.
+        Case{1000, 1, 1, 1000, top, past}, Case{3, 2, 1, 2, top - 1, past},
+        Case{2, 1, 1, 1, top, past}, Case{1000, 1, 1, 2000, top, 0}, Case{5, 1, bottom, 1, top, 0},
+        Case{7, 9, -4, 6, top, 0},
+        // Counts past 2^32 that f's slow test and the speed table know.
+        Case{6, 1, 1, 4, 18, 2466819180}, Case{7, 6, 1, 6, 22, 6624201824},
+        // A grid 2 wide, whose rows are taken a stretch at once by matrix
+        // powers: 137,260,754,729,766 paths after 60 rows, past 10^15 after
+        // 78.
+        Case{2, 2, 55, 2, 115, 137260754729766}, Case{2, 2, 55, 2, 133, past}));
 
 // The forecast is each figure times its cost, the figures of a walk past
 // 10^15 taken at 10^15 and the time then a bound; costs a caller leaves out
@@ -411,6 +414,31 @@ TEST(MeasureCosts, TakesEachWalksLeastTime) {
   expect_costs(StandIn::measure(), Costs{});
 }
 
+// A clock too coarse for every walk but the one down 65,000 rows, reading
+// the same before and after each of the others, leaves one walk's time to
+// fit, and one kind of work too few to be told apart: the costs still fit
+// that time, none below none, rather than coming out as no number.
+TEST(MeasureCosts, FitTheOneWalkAClockSees) {
+  static double now;
+  static Work seen;
+  now = 0;
+  seen = {};
+  const Costs got = measure_costs([] { return now; },
+                                  [](const TestValues& t) {
+                                    const Work work = count_work(t);
+                                    if (work.rows > 1000) {
+                                      now += forecast(work, typical).seconds;
+                                      seen = work;
+                                    }
+                                    return static_cast<std::int32_t>(work.paths);
+                                  });
+  ASSERT_EQ(seen.rows, 65000);
+  const double want = forecast(seen, typical).seconds;
+  EXPECT_NEAR(forecast(seen, got).seconds, want, 1e-9 * want);
+  for (const double cost : {got.per_path, got.per_step, got.per_row, got.per_turn, got.per_wheel})
+    EXPECT_GE(cost, 0);
+}
+
 // A walk whose rows cannot be had, as under a tight ulimit -v, leaves no
 // costs at all: fitted without one kind of walk they would be no forecast.
 // The walk fails at the first, a middle and the last walk of a round.
@@ -456,6 +484,9 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(time_text(9.9 * 3600, false), "about 9 h 50 min");
   EXPECT_EQ(time_text(21 * 3600.0, false), "about 21 h");
   EXPECT_EQ(time_text(23.5 * 3600, false), "about 24 h");
+  // A second short of a day is still hours, and a bound short of one day.
+  EXPECT_EQ(time_text(86399, false), "about 24 h");
+  EXPECT_EQ(time_text(86399, true), "more than 0.99 days");
   EXPECT_EQ(time_text(3 * 86400.0, false), "about 3 days");
   EXPECT_EQ(time_text(86400, false), "about 1 day");
   EXPECT_EQ(time_text(2.5 * 365.25 * 86400, false), "about 2.5 years");
@@ -466,6 +497,7 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(bytes_text(34359738352), "34 GB");
   EXPECT_EQ(bytes_text(1 << 20), "1 MB");
   EXPECT_EQ(bytes_text(990), "990 bytes");
+  EXPECT_EQ(bytes_text(0), "0 bytes");
 }
 
 }  // namespace
