@@ -1,7 +1,7 @@
-// What each kind of f's work costs here, timed once a run on small walks of
-// f's own, and the time of a test's walk from its work and those costs.
-// About 0.2 s, most of it the timed walks; tests/plan_test.cpp checks the
-// costs and forecasts on a stand-in clock.
+// What each kind of f's work costs here, timed on small walks of f's own in
+// batches that must agree, and the wall time of a test's walk from its work
+// and those costs. About 0.1 s, most of it the timed walks; tests/plan_test.cpp
+// checks the costs and forecasts on stand-in clocks.
 #include "timing.h"
 
 #include <algorithm>
@@ -15,17 +15,22 @@
 
 #include "paths.h"
 
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 double thread_seconds() {
 #if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
-  // CPU time leaves out what other processes take of this core; on a busy
-  // machine the figures spread half as much as wall time's.
+  // CPU time leaves out what other processes take of this core, whose share
+  // is measured apart; on a busy machine its figures spread half as much as
+  // wall time's.
   timespec now{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 #endif
   // Windows counts thread time in ticks of 15.6 ms, too coarse for walks of
   // a few milliseconds: wall time there.
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return wall_seconds();
 }
 
 namespace {
@@ -45,9 +50,12 @@ const TestValues probes[] = {
     {5, 0, 1, 1, 3, 13},
     {20, 0, 1, 1, 20, 7},
 };
-// Each walk is timed this often, all walks in turn, so that a spell of other
-// work on the machine costs one run of each rather than all runs of one.
-constexpr int rounds = 5;
+// Each walk is timed this often a batch, all walks in turn, so that a spell
+// of other work on the machine costs one run of each rather than all runs of
+// one.
+constexpr int rounds = 3;
+// Batches whose paces lie within this factor of the middle one agree.
+constexpr double agreeing = 1.15;
 
 constexpr int kinds = 5;
 using Figures = std::array<double, kinds>;
@@ -108,27 +116,71 @@ volatile std::uint32_t answers = 0;
 
 std::int32_t walk_probe(const TestValues& walk) { return walk_paths(walk, no_ceiling); }
 
-Costs measure_costs(Clock clock, Walker walker) {
-  std::vector<std::vector<double>> times(std::size(probes));
+void Timing::measure(int batches, int most) {
+  for (int b = 0; b < batches || (!steady() && this->batches() < most); ++b)
+    batches_.push_back(batch());
+}
+
+Timing::Batch Timing::batch() const {
+  std::vector<double> least(std::size(probes), -1);
+  double cpu = 0, wall = 0;
   for (int round = 0; round < rounds; ++round)
     for (std::size_t p = 0; p < std::size(probes); ++p) {
-      // Where not even a probe's rows can be had, NotEnoughMemory goes to the
-      // caller: costs fitted without one kind of walk would be no forecast.
-      const double start = clock();
-      const std::int32_t answer = walker(probes[p]);
-      times[p].push_back(clock() - start);
+      // Where not even a probe's rows can be had, NotEnoughMemory goes to
+      // the caller: costs fitted without one kind of walk would be no
+      // forecast.
+      const double start = cpu_(), started = wall_();
+      const std::int32_t answer = walker_(probes[p]);
+      const double took = cpu_() - start;
+      wall += wall_() - started;
+      cpu += took;
+      if (least[p] < 0 || took < least[p]) least[p] = took;
       answers = answers + static_cast<std::uint32_t>(answer);
     }
   std::vector<Figures> x;
   std::vector<double> t;
+  double pace = 0;
   for (std::size_t p = 0; p < std::size(probes); ++p) {
+    pace += least[p];
     // A clock too coarse for a walk says nothing of it.
-    const double least = *std::min_element(times[p].begin(), times[p].end());
-    if (least <= 0) continue;
+    if (least[p] <= 0) continue;
     x.push_back(figures_of(count_work(probes[p])));
-    t.push_back(least);
+    t.push_back(least[p]);
   }
-  return costs_of(least_squares(x, t));
+  // A share over one is the clocks' grain: gen gets a whole core at most.
+  const double share = wall > 0 && cpu < wall ? cpu / wall : 1;
+  return {costs_of(least_squares(x, t)), pace, share};
+}
+
+// Whether every batch lies within a factor of the middle one, by pace.
+bool Timing::steady() const {
+  if (batches_.empty()) return false;
+  std::vector<double> paces;
+  for (const Batch& b : batches_) paces.push_back(b.pace);
+  std::sort(paces.begin(), paces.end());
+  const double middle = paces[paces.size() / 2];
+  return paces.front() * agreeing >= middle && paces.back() <= middle * agreeing;
+}
+
+Costs Timing::costs() const {
+  std::vector<Batch> by_pace = batches_, by_share = batches_;
+  if (batches_.empty()) return {};
+  const auto middle = [](std::vector<Batch>& v, auto key) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end(),
+                     [&](const Batch& l, const Batch& r) { return key(l) < key(r); });
+    return v[v.size() / 2];
+  };
+  const Costs k = middle(by_pace, [](const Batch& b) { return b.pace; }).costs;
+  const double share = middle(by_share, [](const Batch& b) { return b.share; }).share;
+  // Seconds of CPU time over the share of a core gen will get: its wall time.
+  return {k.per_path / share, k.per_step / share, k.per_row / share, k.per_turn / share,
+          k.per_wheel / share};
+}
+
+Costs measure_costs(Clock cpu, Walker walker, Clock wall) {
+  Timing timing(cpu, walker, wall);
+  timing.measure(3, 5);
+  return timing.costs();
 }
 
 Forecast forecast(const Work& work, const Costs& costs) {

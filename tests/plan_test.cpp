@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <utility>
@@ -322,7 +323,6 @@ Work row_by_row(const TestValues& test) {
   return work;
 }
 
-
 // A random walk of up to a few thousand rows, laid out so that count_paths
 // takes long stretches at once and the edges of those stretches decide:
 // starts below row 0 and targets above it or just short of it, bands one or
@@ -406,9 +406,7 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
 // and where it is known it is that; past 10^15 it says so.
 class Huge : public testing::TestWithParam<Case> {};
 
-TEST_P(Huge, AreCountedAtOnce) {
-  EXPECT_EQ(planned(GetParam()), GetParam().paths);
-}
+TEST_P(Huge, AreCountedAtOnce) { EXPECT_EQ(planned(GetParam()), GetParam().paths); }
 
 INSTANTIATE_TEST_SUITE_P(FarTargetsAndLongRows, Huge,
                          testing::Values(
@@ -465,7 +463,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Foreseen{{3, 4, 5, 6, 7}, {1, 10, 100}, 543, false},
                     Foreseen{{}, apart, 0, false},
                     Foreseen{{many_paths, many_paths, 1LL << 32, many_paths, many_paths},
-                             {1, 0, 0, 0, 0}, e15, false},
+                             {1, 0, 0, 0, 0},
+                             e15,
+                             false},
                     Foreseen{{past, 4, 5, 6, 7}, apart, e15 + 76540, true},
                     Foreseen{{3, past, 5, 6, 7}, apart, 10 * e15 + 76503, true},
                     Foreseen{{3, 4, 5, past, 7}, apart, 1000 * e15 + 70543, true},
@@ -476,18 +476,22 @@ INSTANTIATE_TEST_SUITE_P(
 // A clock that runs only while a walk is timed, and a walker that moves it
 // on by what the walk costs at `truth`, each figure from count_work;
 // `slower` stretches the times of the first rounds, as other work on the
-// machine would. It keeps each walk it timed.
+// machine would, and `share` is the part of a core each round gets, which
+// stretches the wall clock's times over the CPU clock's. It keeps each walk
+// it timed.
 struct StandIn {
   static inline Costs truth;
-  static inline std::vector<double> slower;
-  static inline double now;
+  static inline std::vector<double> slower, share;
+  static inline double now, wall_now;
   static inline int calls;
   static inline std::vector<Case> timed;
 
-  static void reset(const Costs& costs, std::vector<double> stretch) {
+  static void reset(const Costs& costs, std::vector<double> stretch,
+                    std::vector<double> shares = {}) {
     truth = costs;
     slower = std::move(stretch);
-    now = 0;
+    share = std::move(shares);
+    now = wall_now = 0;
     calls = 0;
     timed.clear();
   }
@@ -495,27 +499,39 @@ struct StandIn {
     ++calls;
     return now;
   }
+  static double wall() { return wall_now; }
   static std::int32_t walk(const TestValues& t) {
     // The clock is read once before each walk, and each walk is timed.
     EXPECT_EQ(calls, 2 * static_cast<int>(timed.size()) + 1);
     const Work work = count_work(t);
-    const std::size_t round = timed.size() / distinct();
-    now += forecast(work, truth).seconds * (round < slower.size() ? slower[round] : 1);
-    timed.push_back(Case{t.n, t.a, t.b, t.c, t.d, work.paths});
+    // The round this walk is in: each begins with the first walk again.
+    const Case walked{t.n, t.a, t.b, t.c, t.d, work.paths};
+    std::size_t round = 0;
+    for (std::size_t i = 1; i < timed.size(); ++i) round += same(timed[i], timed[0]);
+    if (!timed.empty() && same(walked, timed[0])) ++round;
+    const double took = forecast(work, truth).seconds * (round < slower.size() ? slower[round] : 1);
+    now += took;
+    wall_now += took / (round < share.size() ? share[round] : 1);
+    timed.push_back(walked);
     return static_cast<std::int32_t>(work.paths);
   }
-  static Costs measure() { return measure_costs(clock, walk); }
+  static Costs measure() { return measure_costs(clock, walk, wall); }
   // The walks measure_costs times, as its first round shows them: each
   // round times each walk once.
   static std::size_t distinct() {
     std::size_t k = 1;
-    while (k < timed.size() && (timed[k].n != timed[0].n || timed[k].a != timed[0].a ||
-                                timed[k].b != timed[0].b || timed[k].c != timed[0].c ||
-                                timed[k].d != timed[0].d))
-      ++k;
+    while (k < timed.size() && !same(timed[k], timed[0])) ++k;
     return k;
   }
+  static bool same(const Case& u, const Case& v) {
+    return u.n == v.n && u.a == v.a && u.b == v.b && u.c == v.c && u.d == v.d;
+  }
+  static std::size_t rounds() { return timed.size() / distinct(); }
 };
+
+Costs times(double by, const Costs& k) {
+  return {by * k.per_path, by * k.per_step, by * k.per_row, by * k.per_turn, by * k.per_wheel};
+}
 
 void expect_costs(const Costs& got, const Costs& want) {
   const auto near = [](double g, double w) { EXPECT_NEAR(g, w, 1e-6 * w + 1e-18); };
@@ -530,8 +546,8 @@ void expect_costs(const Costs& got, const Costs& want) {
 // times each walk of its own several times, all walks in turn, each walk
 // small (under the 1 MiB of rows any walk may take, at most 10^8 paths).
 TEST(MeasureCosts, FindsTheCostsTheWalksTake) {
-  for (const Costs& truth : {typical, Costs{0.5e-9, 1e-9, 50e-9, 3e-9, 2e-9}, Costs{1e-9, 0, 0, 0, 0},
-                             Costs{0.1e-9, 5e-9, 10e-9, 0, 0}}) {
+  for (const Costs& truth : {typical, Costs{0.5e-9, 1e-9, 50e-9, 3e-9, 2e-9},
+                             Costs{1e-9, 0, 0, 0, 0}, Costs{0.1e-9, 5e-9, 10e-9, 0, 0}}) {
     StandIn::reset(truth, {});
     expect_costs(StandIn::measure(), truth);
   }
@@ -575,8 +591,88 @@ TEST(MeasureCosts, TakesEachWalksLeastTime) {
   expect_costs(StandIn::measure(), stretched);
   // A clock too coarse for the walks, that reads the same before and after
   // each, says nothing of them: no cost, rather than a division by none.
-  StandIn::reset(typical, {0, 0, 0, 0, 0});
+  StandIn::reset(typical, std::vector<double>(100, 0));
   expect_costs(StandIn::measure(), Costs{});
+}
+
+// Each walk is timed in batches of rounds: where the batches agree, three
+// stand; a fast moment (a core at its boost clock) in one or two of them
+// makes them disagree, and more are measured, of which the middle one
+// stands, as a run of gen sees the machine as it mostly is. At most five
+// batches are measured, however much they disagree.
+struct Moment {
+  const char* name;
+  std::vector<double> slower;  // each round's stretch
+  double costs;                // the costs found, over the true ones
+  std::size_t rounds;          // rounds measured
+};
+
+std::vector<double> rounds_of(std::initializer_list<std::pair<double, int>> runs) {
+  std::vector<double> v;
+  for (const auto& [by, count] : runs) v.insert(v.end(), static_cast<std::size_t>(count), by);
+  return v;
+}
+
+TEST(MeasureCosts, AreNotFooledByAFastMoment) {
+  const Moment moments[] = {
+      {"steady", {}, 1, 9},
+      {"steadily slower", rounds_of({{1.1, 30}}), 1.1, 9},
+      {"a fast first batch", rounds_of({{0.6, 3}}), 1, 15},
+      {"a fast middle batch", rounds_of({{1, 3}, {0.6, 3}}), 1, 15},
+      {"two fast batches of three", rounds_of({{0.6, 6}}), 1, 15},
+      {"one fast round a batch", rounds_of({{0.6, 1}, {1, 2}, {0.6, 1}, {1, 2}, {0.6, 1}}), 0.6, 9},
+      {"batches that never agree", rounds_of({{1, 3}, {2, 3}, {1, 3}, {2, 3}, {1, 3}, {2, 30}}), 1,
+       15},
+  };
+  for (const Moment& k : moments) {
+    SCOPED_TRACE(k.name);
+    StandIn::reset(typical, k.slower);
+    expect_costs(StandIn::measure(), times(k.costs, typical));
+    EXPECT_EQ(StandIn::rounds(), k.rounds);
+  }
+}
+
+// The costs are of wall time: a batch's CPU times over the share of a core
+// it got, the middle batch's share, so that a moment without a core (one
+// batch's) counts as little as a fast one; a wall clock that reads less
+// than the CPU clock is its grain, and a whole core at most.
+TEST(MeasureCosts, AreOfTheWallTimeAtTheShareOfACoreGenGets) {
+  const struct {
+    const char* name;
+    std::vector<double> share;
+    double costs;
+  } shares[] = {
+      {"half a core", rounds_of({{0.5, 30}}), 2},
+      {"a third of one", rounds_of({{1.0 / 3, 30}}), 3},
+      {"a moment without one", rounds_of({{0.1, 3}}), 1},
+      {"a coarse wall clock", rounds_of({{4, 30}}), 1},
+  };
+  for (const auto& k : shares) {
+    SCOPED_TRACE(k.name);
+    StandIn::reset(typical, {}, k.share);
+    expect_costs(StandIn::measure(), times(k.costs, typical));
+  }
+}
+
+// What --fit does after its search: more batches, while they disagree with
+// those before, up to a limit; the middle of all of them stands, so a
+// machine that slowed during the search and stayed slow is seen slow.
+TEST(MeasureCosts, MeasureAgainAfterASearch) {
+  StandIn::reset(typical, rounds_of({{1, 9}, {1.5, 100}}));
+  Timing timing(StandIn::clock, StandIn::walk, StandIn::wall);
+  timing.measure(3, 5);
+  EXPECT_EQ(timing.batches(), 3);
+  expect_costs(timing.costs(), typical);
+  timing.measure(2, 9);
+  EXPECT_EQ(timing.batches(), 9);
+  expect_costs(timing.costs(), times(1.5, typical));
+  // Where it did not slow, two more batches agree, and the costs stand.
+  StandIn::reset(typical, {});
+  Timing quiet(StandIn::clock, StandIn::walk, StandIn::wall);
+  quiet.measure(3, 5);
+  quiet.measure(2, 9);
+  EXPECT_EQ(quiet.batches(), 5);
+  expect_costs(quiet.costs(), typical);
 }
 
 // A walk whose rows cannot be had, as under a tight ulimit -v, leaves no
