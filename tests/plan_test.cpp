@@ -730,6 +730,41 @@ TEST(Figures, AreWrittenAsTheLinesShowThem) {
   EXPECT_EQ(bytes_text(34359738352), "34 GB");
   EXPECT_EQ(bytes_text(1 << 20), "1 MB");
   EXPECT_EQ(bytes_text(990), "990 bytes");
+  EXPECT_EQ(bytes_text(0), "0 bytes");
+  EXPECT_EQ(bytes_text(999'999), "1 MB");
+
+  // A year from 365 days on, as the calendar has it.
+  EXPECT_EQ(time_text(330 * 86400.0, false), "about 330 days");
+  EXPECT_EQ(time_text(364 * 86400.0, false), "about 360 days");
+  EXPECT_EQ(time_text(366 * 86400.0, false), "about 1 year");
+
+  // Ties within the rounding: the same two figures.
+  EXPECT_TRUE(reads_alike(4.86, 4.94));
+  EXPECT_FALSE(reads_alike(4.94, 4.96));
+  EXPECT_TRUE(reads_alike(0.000123, 0.0001234));
+  EXPECT_FALSE(reads_alike(0.00012, 0.00013));
+}
+
+// A walk of 100 MB of rows or more names them; one that needs more than is
+// free now, how much more, page tables and gen's own MiB included.
+TEST(Figures, NameTheMemoryOfLargeWalks) {
+  constexpr std::uint64_t lots = 1ULL << 40;
+  EXPECT_EQ(memory_text(6'249'999, lots), "");
+  EXPECT_EQ(memory_text(6'250'000, lots), ", 100 MB of rows");
+  EXPECT_EQ(memory_text(250'000'000, lots), ", 4 GB of rows");
+  EXPECT_EQ(memory_text(250'000'000, no_ceiling), ", 4 GB of rows");
+  // 4 GB, 7.8 MB of page tables and 1 MiB against 2 GB free; 1.6 GB, 3.1 MB
+  // and 1 MiB against 1.6 GB.
+  EXPECT_EQ(memory_text(250'000'000, 2'000'000'000),
+            ", 4 GB of rows, 2 GB more than is free now (the system frees it first, which takes "
+            "gen longer)");
+  EXPECT_EQ(memory_text(100'000'000, 1'600'000'000),
+            ", 1.6 GB of rows, 4.2 MB more than is free now (the system frees it first, which "
+            "takes gen longer)");
+  EXPECT_EQ(memory_text(100'000'000, 1'606'000'000), ", 1.6 GB of rows");
+  EXPECT_EQ(memory_text(100'000'000, 0),
+            ", 1.6 GB of rows, 1.6 GB more than is free now (the system frees it first, which "
+            "takes gen longer)");
 }
 
 }  // namespace
