@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -48,23 +49,30 @@ struct Choice {
   double seconds = 0;
 };
 
-// Every reachable target of the rows from the start to the horizon, the
-// longest forecast within the budget, and of equal ones the nearest the
-// given target: rows apart, then positions apart, then the earlier row,
-// then the position further left.
+// Every reachable target of the rows from the start to the horizon: the
+// longest forecast within the budget, and of those that read as it does to
+// two figures, the one of the fewest rows (the earliest row), then the
+// longest forecast, then the position nearest the given target's, then the
+// one further left.
 Choice every_target(const Grid& g, double budget, const Costs& costs) {
-  Choice best;
-  const auto key = [&](long long p, long long t) {
-    return std::make_tuple(std::llabs(t - g.d), std::llabs(p - g.c), t, p);
+  double longest = -1;
+  const auto each = [&](auto visit) {
+    for (long long t = g.b; t <= g.b + horizon; ++t)
+      for (long long p = 1; p <= end_of(g, t); ++p) {
+        const Forecast f = at(g, p, t, costs);
+        if (f.seconds >= 0 && !f.at_least && f.seconds <= budget) visit(p, t, f.seconds);
+      }
   };
-  for (long long t = g.b; t <= g.b + horizon; ++t)
-    for (long long p = 1; p <= end_of(g, t); ++p) {
-      const Forecast f = at(g, p, t, costs);
-      if (f.seconds < 0 || f.at_least || f.seconds > budget) continue;
-      if (!best.found || f.seconds > best.seconds ||
-          (f.seconds == best.seconds && key(p, t) < key(best.c, best.d)))
-        best = {true, p, t, f.seconds};
-    }
+  each([&](long long, long long, double seconds) { longest = std::max(longest, seconds); });
+  Choice best;
+  const auto key = [&](long long p, long long t, double seconds) {
+    return std::make_tuple(t, -seconds, std::llabs(p - g.c), p);
+  };
+  each([&](long long p, long long t, double seconds) {
+    if (!reads_alike(seconds, longest)) return;
+    if (!best.found || key(p, t, seconds) < key(best.c, best.d, best.seconds))
+      best = {true, p, t, seconds};
+  });
   return best;
 }
 
@@ -181,7 +189,10 @@ TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
   const Grid g{1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0};
   const Fitted got = fit_target(g.test(), 3600, {0, 0, 1e-6}, 100'000 * bytes_per_row);
   ASSERT_TRUE(got.found);
-  EXPECT_EQ(got.work.rows, 100'000);
+  EXPECT_LE(got.work.rows, 100'000);
+  // The walks of 99,501 rows on read as 0.1 s to two figures (0.0995 s, as
+  // a double a little under it, as 0.099 s), and the smallest of them wins.
+  EXPECT_EQ(got.work.rows, 99'501);
 }
 
 // Walks no look at every target could take: what the search picks fits, is
