@@ -140,40 +140,46 @@ void say(const std::string& line) {
   }
 }
 
-// The costs of f's work here; none where not even a probe walk could be
-// laid out.
-std::optional<Costs> costs_here() {
+// f's costs here, as the timing's batches have them; none where not even a
+// probe walk could be laid out, then or in an earlier batch.
+bool timed(std::optional<Timing>& timing, int batches, int most) {
   try {
-    return measure_costs();
+    timing->measure(batches, most);
+    return true;
   } catch (const NotEnoughMemory&) {
   } catch (const std::bad_alloc&) {
   }
-  return std::nullopt;
+  timing.reset();
+  return false;
 }
 
-// Test t moved to the target whose walk takes longest within its time, and
-// what its line says of that, after the given values.
-TestValues fitted(const TestValues& given, int t, const Options& o,
-                  const std::optional<Costs>& costs, std::string& line) {
-  if (!costs) {
-    line += ": kept";
-    return given;
-  }
-  const std::size_t i = static_cast<std::size_t>(t - first_test);
+std::optional<Costs> costs_of(const std::optional<Timing>& timing) {
+  if (!timing) return std::nullopt;
+  return timing->costs();
+}
+
+// A test moved to the target whose walk takes longest within its time, and
+// what its line says of that after the given values, or the test kept.
+struct Moved {
+  TestValues test;
+  std::string told;
+  bool longest = false;  // no reachable target takes longer
+};
+
+Moved fitted(const TestValues& given, std::size_t i, const Options& o,
+             const std::optional<Costs>& costs) {
+  if (!costs) return {given, ": kept"};
   // Walks that would not fit in memory are no candidates.
   const Fitted fit = fit_target(given, o.budgets[i], *costs, memory_ceiling());
   TestValues test = given;
   if (fit.found) {
     test.c = fit.c;
     test.d = fit.d;
-    line += " -> " + spaced({test.n, test.m, test.a, test.b, test.c, test.d});
-  } else if (!fit.reachable) {
-    line += ": kept, as no cell is reachable from the start";
-  } else {
-    line += ": kept, as no target fits in " + o.times[i] + " (the shortest walk, " +
-            time_text(fit.shortest.seconds, fit.shortest.at_least) + ")";
+    return {test, " -> " + spaced({test.n, test.m, test.a, test.b, test.c, test.d}), fit.longest};
   }
-  return test;
+  if (!fit.reachable) return {test, ": kept, as no cell is reachable from the start"};
+  return {test, ": kept, as no target fits in " + o.times[i] + " (the shortest walk, " +
+                    time_text(fit.shortest.seconds, fit.shortest.at_least) + ")"};
 }
 
 // The test's paths and gen's time for them, as its line ends, and the
@@ -196,36 +202,58 @@ std::string figures(const TestValues& test, int t, const std::optional<Costs>& c
   }
   const Forecast time = forecast(count_work(test), *costs);
   total.add(time);
-  return text + time_text(time.seconds, time.at_least);
+  return text + time_text(time.seconds, time.at_least) +
+         memory_text(rows, needs_room(rows) ? memory_free() : no_ceiling);
 }
 
-// Each test read, fitted where asked, and its line; then the run's line.
-void plan(const Options& o) {
-  const bool fitting = !o.budgets.empty();
-  // Lines about the tests: on standard output in a plan, on standard error
-  // where standard output holds the fitted tests.
-  const auto tell = [&](const std::string& line) {
-    if (fitting)
-      std::fputs(line.c_str(), stderr);
-    else
-      say(line);
-  };
+std::string line_of(int t, const TestValues& v) {
+  return "test " + std::to_string(t) + ": " + spaced({v.n, v.m, v.a, v.b, v.c, v.d});
+}
+
+// Each test read, and its line; then the run's line.
+void plan() {
   RunTotal total;
-  const std::optional<Costs> costs = costs_here();
+  std::optional<Timing> timing{std::in_place};
+  timed(timing, 3, 5);
   for (int t = first_test; t <= last_test; ++t) {
     read_test(t);
-    const TestValues given = current_test();
-    std::string line = "test " + std::to_string(t) + ": " +
-                       spaced({given.n, given.m, given.a, given.b, given.c, given.d});
-    TestValues test = given;
-    if (fitting) {
-      test = fitted(given, t, o, costs, line);
-      say(spaced({test.n, test.m, test.a, test.b, test.c, test.d}) + "\n");
-    }
-    line += ": " + figures(test, t, costs, total);
-    tell(line + "\n");
+    const TestValues test = current_test();
+    say(line_of(t, test) + ": " + figures(test, t, costs_of(timing), total) + "\n");
   }
-  tell(total.line() + "\n");
+  say(total.line() + "\n");
+}
+
+// All five tests read, then each fitted, then f's costs measured again, as
+// the machine may have been at a fast moment before, and each fitted again
+// where the costs moved: the fitted tests on standard output, their lines on
+// standard error. Where a read failed, nothing is fitted or written.
+void fit_all(const Options& o) {
+  std::optional<Timing> timing{std::in_place};
+  timed(timing, 3, 5);
+  std::vector<TestValues> given;
+  for (int t = first_test; t <= last_test; ++t) {
+    read_test(t);
+    given.push_back(current_test());
+  }
+  if (reading_failed()) return;
+  std::vector<Moved> moved;
+  std::optional<Costs> costs = costs_of(timing);
+  for (std::size_t i = 0; i < given.size(); ++i) moved.push_back(fitted(given[i], i, o, costs));
+  if (timing && timed(timing, 2, 9) && !(timing->costs() == *costs)) {
+    costs = timing->costs();
+    for (std::size_t i = 0; i < given.size(); ++i) moved[i] = fitted(given[i], i, o, costs);
+  }
+  RunTotal total;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const TestValues& v = moved[i].test;
+    say(spaced({v.n, v.m, v.a, v.b, v.c, v.d}) + "\n");
+    const int t = first_test + static_cast<int>(i);
+    const std::string line = line_of(t, given[i]) + moved[i].told + ": " +
+                             figures(v, t, costs, total) +
+                             (moved[i].longest ? ", the longest walk from this start" : "");
+    std::fputs((line + "\n").c_str(), stderr);
+  }
+  std::fputs((total.line() + "\n").c_str(), stderr);
 }
 
 }  // namespace
@@ -246,7 +274,10 @@ int main(int argc, char** argv) {
     return output_failed ? 2 : 0;
   }
   try {
-    plan(*given);
+    if (given->budgets.empty())
+      plan();
+    else
+      fit_all(*given);
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }

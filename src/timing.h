@@ -12,6 +12,7 @@
 // What each kind of work costs f here, in seconds; a cost left out is none.
 struct Costs {
   double per_path = 0, per_step = 0, per_row = 0, per_turn = 0, per_wheel = 0;
+  bool operator==(const Costs&) const = default;
 };
 
 // The clocks a measurement reads: seconds of this thread's CPU time, where
