@@ -3,6 +3,7 @@
 // here, then the run's time; with --fit, moves each test's target to the one
 // whose walk takes longest within a time. Costs about 0.2 s, most of it
 // timing f's costs once, and a few MB; tests/gen_plan_command_test.cpp runs it end to end.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,34 @@ struct Options {
   std::vector<double> budgets;
 };
 
+// An argument as its message names it: as given, or quoted as gen quotes a
+// value where it is empty or holds bytes outside printable ASCII, which a
+// terminal would show as nothing or as other characters.
+std::string shown(const std::string& arg) {
+  const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char ch) {
+    return static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) <= 0x7e;
+  });
+  return plain ? arg : quoted(arg);
+}
+
+// Where a list of times holds a space after a comma, the refusal, naming
+// the list as meant: "--fit 5s, 10s" (two arguments, the second beginning
+// with a time) or "--fit '5s, 10s'" (one).
+std::optional<std::string> spaced_list(const std::string& value, int i, int argc, char** argv) {
+  const std::string hint = ": --fit's times are separated by commas, without spaces (--fit ";
+  if (value.ends_with(',') && i + 1 < argc) {
+    const std::string next = argv[i + 1];
+    if (seconds_of(next.substr(0, next.find(','))))
+      return shown(next) + hint + value + next + ",...)";
+  }
+  if (value.find(", ") == std::string::npos) return std::nullopt;
+  std::string joined;
+  for (const char ch : value)
+    if (ch != ' ' || joined.empty() || joined.back() != ',') joined += ch;
+  const bool five = std::count(joined.begin(), joined.end(), ',') == tests - 1;
+  return quoted(value) + hint + joined + (five ? ")" : ",...)");
+}
+
 // The arguments, or the first that gen-plan does not take, named.
 std::optional<Options> options(int argc, char** argv) {
   Options o;
@@ -92,15 +121,17 @@ std::optional<Options> options(int argc, char** argv) {
     } else if (arg.starts_with("--fit=")) {
       value = arg.substr(6);
     } else if (arg.starts_with("-")) {
-      return refuse("unknown option: " + arg);
+      return refuse("unknown option: " + shown(arg));
     } else if (!o.times.empty() && seconds_of(arg)) {
       // --fit 1s 2s 3s 4s 5s: a user's guess at the five times' form.
-      return refuse(arg + ": --fit's times are separated by commas, without spaces (--fit " +
+      return refuse(shown(arg) + ": --fit's times are separated by commas, without spaces (--fit " +
                     o.times[0] + "," + arg + ",...)");
     } else {
-      return refuse(arg + ": gen-plan reads standard input (gen-plan < " + arg + ")");
+      return refuse(shown(arg) + ": gen-plan reads standard input (gen-plan < " + shown(arg) + ")");
     }
     if (!o.times.empty()) return refuse("--fit is given twice");
+    if (const std::optional<std::string> why = spaced_list(value, i, argc, argv))
+      return refuse(*why);
     std::vector<std::string> given;
     for (std::size_t from = 0;;) {
       const std::size_t comma = value.find(',', from);
@@ -109,13 +140,13 @@ std::optional<Options> options(int argc, char** argv) {
       from = comma + 1;
     }
     if (given.size() != 1 && given.size() != tests)
-      return refuse("--fit " + value + ": " + std::to_string(given.size()) +
+      return refuse("--fit " + shown(value) + ": " + std::to_string(given.size()) +
                     " times, where it takes one for all five tests or five");
     for (const std::string& time : given) {
       const std::optional<double> seconds = seconds_of(time);
       if (!seconds)
-        return refuse("--fit: not a time: \"" + time +
-                      "\" (a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)");
+        return refuse("--fit: not a time: " + quoted(time) +
+                      " (a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)");
       o.budgets.push_back(*seconds);
     }
     o.times = given;
