@@ -86,9 +86,9 @@ bool horizon_holds(const Grid& g, double budget, const Costs& costs) {
 }
 
 const Costs stand_ins[] = {
-    {1e-9, 0, 0},        // paths alone, as the crudest forecast has it
+    {1e-9, 0, 0},         // paths alone, as the crudest forecast has it
     {1e-9, 3e-10, 2e-8},  // paths, steps and rows
-    {0, 0, 1e-6},        // rows alone: every cell of a row ties
+    {0, 0, 1e-6},         // rows alone: every cell of a row ties
     {2e-6, 1e-7, 1e-6},
     // Steps and rows: the cells of a row whose band above is held at the
     // rows' ends all tie, from the middle of the row on.
@@ -161,7 +161,9 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
   EXPECT_GT(kept, 200);
 }
 
-TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(FitReach{64, 300, 20000, 1e9}, -14, 2026); }
+TEST(Fit, ChoosesAsALookAtEveryTargetDoes) {
+  expect_as_every_target(FitReach{64, 300, 20000, 1e9}, -14, 2026);
+}
 
 // The staircase alone, with only the last row searched in full, from row 0
 // on: below it, where the band meets the rows' right end, the count of a
@@ -195,6 +197,99 @@ TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
   EXPECT_EQ(got.work.rows, 99'501);
 }
 
+// The search starts no new row or corner once it has made its reach's
+// forecasts or spent its seconds: with one forecast, or no time, only the
+// last row whose first cell fits is searched, with its last cell, where the
+// whole search finds a longer walk a few rows up.
+TEST(Fit, StopsWhereItsReachEnds) {
+  const Costs costs{1e-9, 3e-10, 2e-8};
+  const struct {
+    Grid grid;
+    double budget;
+    FitReach reach;
+    long long c, d;
+  } reaches[] = {
+      {{7, 1, -12, 0, 0}, 1e-6, {64, 300, 1, 1e9}, 7, -1},
+      {{7, 1, -12, 0, 0}, 1e-6, {64, 300, 20000, 0}, 7, -1},
+      {{7, 1, -12, 0, 0}, 1e-6, {64, 300, 20000, 1e9}, 7, -7},
+      {{7, 1, -12, 0, 0}, 1e-5, {64, 300, 1, 1e9}, 7, -1},
+      {{7, 1, -12, 0, 0}, 1e-5, {64, 300, 20000, 1e9}, 8, -6},
+      {{7, 1, -6, 0, 0}, 1e-4, {64, 300, 1, 1e9}, 1, 13},
+      {{7, 1, -6, 0, 0}, 1e-4, {64, 300, 20000, 1e9}, 5, 8},
+  };
+  for (const auto& k : reaches) {
+    SCOPED_TRACE(testing::Message() << k.grid << " within " << k.budget << ", " << k.reach.counts
+                                    << " counts, " << k.reach.seconds << " s");
+    const Fitted got = fit_target(k.grid.test(), k.budget, costs, no_ceiling, k.reach);
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(k.c, k.d));
+  }
+}
+
+// From a deep start on a grid 39 wide, with only the last row searched in
+// full, the staircase climbs a row above each corner: where a corner's
+// last cell is its row's end, the column after it is held at that end, and
+// the row itself would fit it again. Each choice is what a look at every
+// target of the 400 rows below the start picks (paths alone cost, so the
+// first cells of rows past the horizon always fit).
+TEST(Fit, ClimbsTheStaircaseARowAboveEachCorner) {
+  const Costs paths_alone{1e-9, 0, 0};
+  const struct {
+    Grid grid;
+    double budget;
+    long long c, d;
+    std::uint64_t paths;
+  } deep[] = {
+      {{39, 13, -51, 0, 0}, 1, 36, -19, 993'696'769},
+      {{39, 13, -51, 0, 0}, 0.5, 33, -40, 464'387'817},
+      {{39, 30, -88, 0, 0}, 1e-3, 40, -80, 40'081},
+      {{39, 6, -108, 0, 0}, 1e-5, 26, -105, 9'919},
+      {{39, 11, -105, 0, 0}, 0.02, 38, -99, 19'665'841},
+  };
+  for (const auto& k : deep) {
+    SCOPED_TRACE(testing::Message() << k.grid << " within " << k.budget);
+    const Fitted got =
+        fit_target(k.grid.test(), k.budget, paths_alone, no_ceiling, FitReach{1, 300, 20000, 1e9});
+    EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(k.c, k.d));
+    EXPECT_EQ(got.work.paths, k.paths);
+  }
+}
+
+// Whether the walk found is the longest from its start: where every path
+// runs off the grid within a few rows and each target fits, yes; where the
+// time bounds the walk, no.
+TEST(Fit, SaysWhetherItFoundTheLongestWalk) {
+  const Costs costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
+  Fitted got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 20, costs, no_ceiling);
+  ASSERT_TRUE(got.found);
+  EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(4LL, -1LL));
+  EXPECT_EQ(got.work.paths, 5u);
+  EXPECT_TRUE(got.longest);
+  got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 5e-8, costs, no_ceiling);
+  EXPECT_TRUE(got.found);
+  EXPECT_FALSE(got.longest);
+  got = fit_target(Grid{13, 6, 2, 0, 0}.test(), 1e-3, costs, no_ceiling);
+  EXPECT_TRUE(got.found);
+  EXPECT_FALSE(got.longest);
+  // As many rows as memory holds, beside cells past 10^15 paths, which no
+  // time holds.
+  const Grid g{1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0};
+  got = fit_target(g.test(), 1e9, {0, 0, 1e-9}, 100'000 * bytes_per_row);
+  EXPECT_TRUE(got.found);
+  EXPECT_FALSE(got.longest);
+}
+
+// Of targets that read alike, the smaller walk: from the right end of a row
+// 2^31 - 1 long, one path down tens of millions of rows ties a few thousand
+// paths down a hundred.
+TEST(Fit, TakesTheSmallerOfWalksThatReadAlike) {
+  const Costs costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
+  const Fitted got = fit_target(Grid{2147483647, 2147483647, 1, 0, 0}.test(), 3, costs, no_ceiling);
+  ASSERT_TRUE(got.found);
+  EXPECT_LT(got.work.rows, 1000);
+  EXPECT_TRUE(reads_alike(got.time.seconds, 3)) << got.time.seconds;
+}
+
 // Walks no look at every target could take: what the search picks fits, is
 // reached, is no bound, and is a corner of what fits, as the cell right of
 // it and the one below it in its column are over the budget; and no row
@@ -225,8 +320,8 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
     return f.seconds >= 0 && !f.at_least && f.seconds <= budget;
   };
   const long long y = y_of(g), span = got.d - y;
-  for (const long long u : {y, y + 1, y + span / 4, y + span / 2, y + 3 * span / 4, got.d - 1,
-                            got.d + 1}) {
+  for (const long long u :
+       {y, y + 1, y + span / 4, y + span / 2, y + 3 * span / 4, got.d - 1, got.d + 1}) {
     if (u < y || u > std::numeric_limits<std::int32_t>::max()) continue;
     const auto t = static_cast<std::int32_t>(u);
     long long good = leftmost(x_of(g), y_of(g), t), bad = end_of(g, t) + 1;
@@ -257,22 +352,21 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
 constexpr long long big = 1LL << 32;
 constexpr long long bottom = std::numeric_limits<std::int32_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(
-    LongRowsAndManyRows, FarTargets,
-    testing::Values(
-        // Rows 2^31 long: a few rows, targets far along them.
-        Far{{big, 1, 1, 1, 1}, 60}, Far{{big, 1000, 1, 0, 0}, 5},
-        // From row -2^31 on a grid 2^32 wide: one path along the leftmost
-        // cells for as many rows as memory holds, a band of few paths.
-        Far{{big, 1, bottom, 0, 0}, 60}, Far{{big, 1, bottom, 0, 0}, 0.5},
-        // A band deep below row 0, and narrow grids of many rows.
-        Far{{500, 1, -500, 254, 0}, 60}, Far{{2, 1, 1, 1, 40}, 10},
-        Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40},
-        // A time past what 10^15 paths take: a count past them, whose
-        // forecast is only a bound, is no candidate.
-        Far{{big, 1, 1, 1, 1}, 1e7},
-        // The grid's last rows: row 2^31 - 1 is a candidate like any other.
-        Far{{3, 1, 2147483645, 0, 0}, 3600}));
+INSTANTIATE_TEST_SUITE_P(LongRowsAndManyRows, FarTargets,
+                         testing::Values(
+                             // Rows 2^31 long: a few rows, targets far along them.
+                             Far{{big, 1, 1, 1, 1}, 60}, Far{{big, 1000, 1, 0, 0}, 5},
+                             // From row -2^31 on a grid 2^32 wide: one path along the leftmost
+                             // cells for as many rows as memory holds, a band of few paths.
+                             Far{{big, 1, bottom, 0, 0}, 60}, Far{{big, 1, bottom, 0, 0}, 0.5},
+                             // A band deep below row 0, and narrow grids of many rows.
+                             Far{{500, 1, -500, 254, 0}, 60}, Far{{2, 1, 1, 1, 40}, 10},
+                             Far{{3, 2, -7, 1, 1}, 20}, Far{{1000, 400, 1, 500, 7}, 40},
+                             // A time past what 10^15 paths take: a count past them, whose
+                             // forecast is only a bound, is no candidate.
+                             Far{{big, 1, 1, 1, 1}, 1e7},
+                             // The grid's last rows: row 2^31 - 1 is a candidate like any other.
+                             Far{{3, 1, 2147483645, 0, 0}, 3600}));
 
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;
@@ -294,7 +388,8 @@ TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
 
   RunTotal untimed;
   untimed.untimed(36);
-  EXPECT_EQ(untimed.line(), "all five tests: under 1 ms, without test 36, which could not be timed");
+  EXPECT_EQ(untimed.line(),
+            "all five tests: under 1 ms, without test 36, which could not be timed");
 }
 
 }  // namespace
