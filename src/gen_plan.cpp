@@ -245,7 +245,7 @@ std::string line_of(int t, const TestValues& v) {
 void plan() {
   RunTotal total;
   std::optional<Timing> timing{std::in_place};
-  timed(timing, 3, 5);
+  timed(timing, 5, 7);
   for (int t = first_test; t <= last_test; ++t) {
     read_test(t);
     const TestValues test = current_test();
@@ -260,7 +260,7 @@ void plan() {
 // standard error. Where a read failed, nothing is fitted or written.
 void fit_all(const Options& o) {
   std::optional<Timing> timing{std::in_place};
-  timed(timing, 3, 5);
+  timed(timing, 5, 7);
   std::vector<TestValues> given;
   for (int t = first_test; t <= last_test; ++t) {
     read_test(t);
@@ -270,8 +270,11 @@ void fit_all(const Options& o) {
   std::vector<Moved> moved;
   std::optional<Costs> costs = costs_of(timing);
   for (std::size_t i = 0; i < given.size(); ++i) moved.push_back(fitted(given[i], i, o, costs));
-  if (timing && timed(timing, 2, 9) && !(timing->costs() == *costs)) {
-    costs = timing->costs();
+  // Where two batches after the search disagree with the costs fitted to,
+  // the machine has changed, or was at a moment: five batches of now stand.
+  std::optional<Timing> after{std::in_place};
+  if (costs && timed(after, 2, 2) && !agree(after->costs(), *costs) && timed(after, 3, 5)) {
+    costs = after->costs();
     for (std::size_t i = 0; i < given.size(); ++i) moved[i] = fitted(given[i], i, o, costs);
   }
   RunTotal total;

@@ -10,8 +10,18 @@
 #include <cmath>
 #include <ctime>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
 
 #include "paths.h"
 
@@ -31,6 +41,29 @@ double thread_seconds() {
   // Windows counts thread time in ticks of 15.6 ms, too coarse for walks of
   // a few milliseconds: wall time there.
   return wall_seconds();
+}
+
+double crowd_share() {
+#if defined(__linux__)
+  // "procs_running N" in /proc/stat, this process among them, after a line
+  // for each CPU and one of interrupt counts: kept outside the stack.
+  static char text[1 << 16];
+  const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  std::size_t got = 0;
+  for (ssize_t part;
+       got + 1 < sizeof text && (part = read(fd, text + got, sizeof text - 1 - got)) > 0;)
+    got += static_cast<std::size_t>(part);
+  close(fd);
+  text[got] = '\0';
+  const char* line = std::strstr(text, "\nprocs_running ");
+  cpu_set_t set;
+  if (line == nullptr || sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const double running = std::strtod(line + 15, nullptr), cores = CPU_COUNT(&set);
+  return running > cores ? cores / running : 1;
+#else
+  return 1;
+#endif
 }
 
 namespace {
@@ -117,22 +150,30 @@ volatile std::uint32_t answers = 0;
 std::int32_t walk_probe(const TestValues& walk) { return walk_paths(walk, no_ceiling); }
 
 void Timing::measure(int batches, int most) {
-  for (int b = 0; b < batches || (!steady() && this->batches() < most); ++b)
+  for (int b = 0; b < batches || (!steady() && this->batches() < most); ++b) {
+    // A fast moment here lasts up to a few tenths of a second: batches a
+    // pause apart see it in one or two of them.
+    if (!batches_.empty() && machine_.pause > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(machine_.pause));
     batches_.push_back(batch());
+  }
 }
 
 Timing::Batch Timing::batch() const {
   std::vector<double> least(std::size(probes), -1);
-  double cpu = 0, wall = 0;
+  // The processes ready to run change by the moment: their share is read
+  // before each walk, and the batch takes the mean.
+  double cpu = 0, wall = 0, crowd = 0;
   for (int round = 0; round < rounds; ++round)
     for (std::size_t p = 0; p < std::size(probes); ++p) {
       // Where not even a probe's rows can be had, NotEnoughMemory goes to
       // the caller: costs fitted without one kind of walk would be no
       // forecast.
-      const double start = cpu_(), started = wall_();
+      crowd += machine_.crowd();
+      const double start = machine_.cpu(), started = machine_.wall();
       const std::int32_t answer = walker_(probes[p]);
-      const double took = cpu_() - start;
-      wall += wall_() - started;
+      const double took = machine_.cpu() - start;
+      wall += machine_.wall() - started;
       cpu += took;
       if (least[p] < 0 || took < least[p]) least[p] = took;
       answers = answers + static_cast<std::uint32_t>(answer);
@@ -148,7 +189,8 @@ Timing::Batch Timing::batch() const {
     t.push_back(least[p]);
   }
   // A share over one is the clocks' grain: gen gets a whole core at most.
-  const double share = wall > 0 && cpu < wall ? cpu / wall : 1;
+  const double share = std::min(wall > 0 && cpu < wall ? cpu / wall : 1,
+                                crowd / (rounds * static_cast<double>(std::size(probes))));
   return {costs_of(least_squares(x, t)), pace, share};
 }
 
@@ -163,24 +205,39 @@ bool Timing::steady() const {
 }
 
 Costs Timing::costs() const {
-  std::vector<Batch> by_pace = batches_, by_share = batches_;
   if (batches_.empty()) return {};
-  const auto middle = [](std::vector<Batch>& v, auto key) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end(),
+  // Of the batches by pace, the one two thirds of the way from the fastest:
+  // a fast moment here lasts up to a second and makes a few of them faster
+  // than a run of gen, seconds long, mostly is; the slowest are what other
+  // work took of the caches at a moment.
+  std::vector<Batch> by_pace = batches_, by_share = batches_;
+  const auto at = [](std::vector<Batch>& v, std::size_t i, auto key) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end(),
                      [&](const Batch& l, const Batch& r) { return key(l) < key(r); });
-    return v[v.size() / 2];
+    return v[i];
   };
-  const Costs k = middle(by_pace, [](const Batch& b) { return b.pace; }).costs;
-  const double share = middle(by_share, [](const Batch& b) { return b.share; }).share;
+  const Costs k = at(by_pace, 2 * by_pace.size() / 3, [](const Batch& b) { return b.pace; }).costs;
+  const double share =
+      at(by_share, by_share.size() / 2, [](const Batch& b) { return b.share; }).share;
   // Seconds of CPU time over the share of a core gen will get: its wall time.
   return {k.per_path / share, k.per_step / share, k.per_row / share, k.per_turn / share,
           k.per_wheel / share};
 }
 
-Costs measure_costs(Clock cpu, Walker walker, Clock wall) {
-  Timing timing(cpu, walker, wall);
-  timing.measure(3, 5);
+Costs measure_costs(Machine machine, Walker walker) {
+  Timing timing(walker, machine);
+  timing.measure(5, 7);
   return timing.costs();
+}
+
+bool agree(const Costs& one, const Costs& other) {
+  double at_one = 0, at_other = 0;
+  for (const TestValues& probe : probes) {
+    const Work work = count_work(probe);
+    at_one += forecast(work, one).seconds;
+    at_other += forecast(work, other).seconds;
+  }
+  return at_one * agreeing >= at_other && at_other * agreeing >= at_one;
 }
 
 Forecast forecast(const Work& work, const Costs& costs) {

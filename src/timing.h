@@ -15,11 +15,22 @@ struct Costs {
   bool operator==(const Costs&) const = default;
 };
 
-// The clocks a measurement reads: seconds of this thread's CPU time, where
-// the system has it, and seconds of wall time.
+// What a measurement reads of the machine, each a stand-in in the tests:
+// seconds of this thread's CPU time (where the system has it) and of wall
+// time, the share of a core a busy process would get now (the cores over
+// the processes ready to run, at most one), and the seconds slept between
+// batches, so that they span most of a second: a fast moment here (a core
+// at its boost clock) lasts up to a few tenths.
 using Clock = double (*)();
 double thread_seconds();
 double wall_seconds();
+double crowd_share();
+struct Machine {
+  Clock cpu = thread_seconds;
+  Clock wall = wall_seconds;
+  Clock crowd = crowd_share;
+  double pause = 0.15;
+};
 using Walker = std::int32_t (*)(const TestValues& walk);
 std::int32_t walk_probe(const TestValues& walk);  // f's walk, with no ceiling
 
@@ -27,15 +38,17 @@ std::int32_t walk_probe(const TestValues& walk);  // f's walk, with no ceiling
 // fixed walks of f, each of a few milliseconds and at most 1 MiB of rows,
 // chosen so that each kind of work makes most of one walk's time, are walked
 // by `walker` in batches, each walk several times a batch, interleaved, and
-// timed on `cpu` and `wall`. A batch's costs are those that fit its walks'
-// least CPU times best, relative to each, over the share of a core the batch
-// got (its CPU time over its wall time). Batches that disagree are measured
-// again, and the middle one stands: what a run of gen sees, not a moment's
-// boost. Throws NotEnoughMemory where a walk's rows cannot be had.
+// timed. A batch's costs are those that fit its walks' least CPU times best,
+// relative to each, over the share of a core it got: the least of its CPU
+// time over its wall time and what the processes ready to run leave (a
+// process that has just started gets more than its share for a while,
+// which gen, running for seconds, does not). Batches that disagree are
+// measured again, and the middle one stands: what a run of gen sees, not a
+// moment's boost. Throws NotEnoughMemory where a walk's rows cannot be had.
 class Timing {
  public:
-  explicit Timing(Clock cpu = thread_seconds, Walker walker = walk_probe, Clock wall = wall_seconds)
-      : cpu_(cpu), walker_(walker), wall_(wall) {}
+  explicit Timing(Walker walker = walk_probe, Machine machine = {})
+      : walker_(walker), machine_(machine) {}
   // Measures `batches` more, then more while they disagree, up to `most`.
   void measure(int batches, int most);
   Costs costs() const;
@@ -49,14 +62,17 @@ class Timing {
   };
   Batch batch() const;
   bool steady() const;
-  Clock cpu_;
   Walker walker_;
-  Clock wall_;
+  Machine machine_;
   std::vector<Batch> batches_;
 };
-// Three batches, and two more where they disagree: about 0.1 s.
-Costs measure_costs(Clock cpu = thread_seconds, Walker walker = walk_probe,
-                    Clock wall = wall_seconds);
+// Five batches, and two more where they disagree: about 0.2 s of CPU time
+// over most of a second.
+Costs measure_costs(Machine machine = {}, Walker walker = walk_probe);
+
+// Whether two measurements agree: the walks timed take within the factor
+// batches agree by at both.
+bool agree(const Costs& one, const Costs& other);
 
 // How long f takes for `work` at `costs`, in seconds: each figure times its
 // cost. at_least where a figure is past many_paths, and the time is then
