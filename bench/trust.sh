@@ -125,7 +125,8 @@ printf '%-44s %s\n' "memory short" "$short"
 printf '%-44s %s\n' "the same walk, the cache deleted" "$free_ratio"
 printf '%-44s %s\n' "$((cores / 2)) of $cores cores copying memory" "$(span <half.txt)"
 echo
-echo "--fit's forecast over plain gen-plan's right after, 90 cells: $(span <agree.txt)"
+echo "--fit's forecast over plain gen-plan's right after, 90 cells: $(span <agree.txt)," \
+  "$(awk '$1 < 1 / 1.3 || $1 > 1.3' agree.txt | wc -l) of them past 1.3"
 echo "five forecasts under half-busy cores, largest over least: $(span <spread.txt)"
 echo "each --fit run: at most $cpu s of CPU and $((kb / 1024)) MB"
 awk '{ if ($1 < 1 / 1.3 || $1 > 1.3) bad = 1 } END { exit bad }' agree.txt spread.txt

@@ -90,13 +90,7 @@ std::uint64_t apart(long long u, long long v) {
 class Search {
  public:
   Search(const TestValues& test, double budget, const Costs& costs)
-      : test_(test),
-        x_(test.x()),
-        y_(test.y()),
-        budget_(budget),
-        costs_(costs),
-        c0_(test.c),
-        d0_(test.d) {}
+      : test_(test), x_(test.x()), y_(test.y()), budget_(budget), costs_(costs), c0_(test.c) {}
 
   // The test with its target at (p, t).
   TestValues to(std::int64_t p, std::int64_t t) const {
@@ -227,7 +221,7 @@ class Search {
   std::int64_t y_;
   double budget_;
   const Costs& costs_;
-  long long c0_, d0_;
+  long long c0_;
 };
 
 }  // namespace

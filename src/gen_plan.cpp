@@ -1,8 +1,9 @@
 // gen-plan: reads the parameters of tests 36 to 40 as gen reads them, and
 // writes for each the number of paths gen's count walks and how long it takes
 // here, then the run's time; with --fit, moves each test's target to the one
-// whose walk takes longest within a time. Costs about 0.2 s, most of it
-// timing f's costs once, and a few MB; tests/gen_plan_command_test.cpp runs it end to end.
+// whose walk takes longest within a time. Costs about 0.3 s of CPU time
+// over a second or two, most of it timing f's costs, and a few MB;
+// tests/gen_plan_command_test.cpp runs it end to end.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

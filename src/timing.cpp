@@ -1,6 +1,6 @@
 // What each kind of f's work costs here, timed on small walks of f's own in
 // batches that must agree, and the wall time of a test's walk from its work
-// and those costs. About 0.1 s, most of it the timed walks; tests/plan_test.cpp
+// and those costs. About 0.25 s of CPU time over 1.3 s; tests/timing_test.cpp
 // checks the costs and forecasts on stand-in clocks.
 #include "timing.h"
 
@@ -151,8 +151,8 @@ std::int32_t walk_probe(const TestValues& walk) { return walk_paths(walk, no_cei
 
 void Timing::measure(int batches, int most) {
   for (int b = 0; b < batches || (!steady() && this->batches() < most); ++b) {
-    // A fast moment here lasts up to a few tenths of a second: batches a
-    // pause apart see it in one or two of them.
+    // A fast moment here lasts up to about a second: batches a pause apart
+    // see it in a few of them.
     if (!batches_.empty() && machine_.pause > 0)
       std::this_thread::sleep_for(std::chrono::duration<double>(machine_.pause));
     batches_.push_back(batch());
@@ -206,17 +206,19 @@ bool Timing::steady() const {
 
 Costs Timing::costs() const {
   if (batches_.empty()) return {};
-  // Of the batches by pace, the one two thirds of the way from the fastest:
-  // a fast moment here lasts up to a second and makes a few of them faster
-  // than a run of gen, seconds long, mostly is; the slowest are what other
-  // work took of the caches at a moment.
+  // Of the batches by pace, the middle one: a fast moment here lasts up to
+  // a second and makes a few of them faster than a run of gen, seconds
+  // long, mostly is, and other work on the machine makes a few slower than
+  // gen's run, whose own walk the caches favour (with half the cores copying
+  // memory, the batch two thirds of the way from the fastest foresaw up to
+  // 1.5 times gen's time).
   std::vector<Batch> by_pace = batches_, by_share = batches_;
   const auto at = [](std::vector<Batch>& v, std::size_t i, auto key) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end(),
                      [&](const Batch& l, const Batch& r) { return key(l) < key(r); });
     return v[i];
   };
-  const Costs k = at(by_pace, 2 * by_pace.size() / 3, [](const Batch& b) { return b.pace; }).costs;
+  const Costs k = at(by_pace, by_pace.size() / 2, [](const Batch& b) { return b.pace; }).costs;
   const double share =
       at(by_share, by_share.size() / 2, [](const Batch& b) { return b.share; }).share;
   // Seconds of CPU time over the share of a core gen will get: its wall time.

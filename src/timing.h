@@ -1,6 +1,6 @@
 // How long f takes for a test's walk here: what each kind of its work costs,
 // timed once a run on small walks of f's own, times the work count_work
-// counts. tests/plan_test.cpp checks the timing on a stand-in clock.
+// counts. tests/timing_test.cpp checks the timing on stand-in clocks.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,8 @@ struct Costs {
 // seconds of this thread's CPU time (where the system has it) and of wall
 // time, the share of a core a busy process would get now (the cores over
 // the processes ready to run, at most one), and the seconds slept between
-// batches, so that they span most of a second: a fast moment here (a core
-// at its boost clock) lasts up to a few tenths.
+// batches, so that they span more than a second: a fast moment here (a
+// core at its boost clock, a sibling thread idle) lasts up to about one.
 using Clock = double (*)();
 double thread_seconds();
 double wall_seconds();
@@ -29,7 +29,7 @@ struct Machine {
   Clock cpu = thread_seconds;
   Clock wall = wall_seconds;
   Clock crowd = crowd_share;
-  double pause = 0.15;
+  double pause = 0.25;
 };
 using Walker = std::int32_t (*)(const TestValues& walk);
 std::int32_t walk_probe(const TestValues& walk);  // f's walk, with no ceiling
@@ -66,8 +66,8 @@ class Timing {
   Machine machine_;
   std::vector<Batch> batches_;
 };
-// Five batches, and two more where they disagree: about 0.2 s of CPU time
-// over most of a second.
+// Five batches, and two more where they disagree: about 0.25 s of CPU time
+// over 1.3 s.
 Costs measure_costs(Machine machine = {}, Walker walker = walk_probe);
 
 // Whether two measurements agree: the walks timed take within the factor

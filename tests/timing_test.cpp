@@ -188,7 +188,8 @@ TEST(MeasureCosts, AreNeverBelowNone) {
 TEST(MeasureCosts, TakesEachWalksLeastTime) {
   StandIn::reset(typical, {1.5, 3, 2});
   expect_costs(StandIn::measure(), typical);
-  StandIn::reset(typical, {1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2, 1.2});
+  // A spell over every round is the machine as it is.
+  StandIn::reset(typical, std::vector<double>(30, 1.2));
   const Costs stretched{1.2 * typical.per_path, 1.2 * typical.per_step, 1.2 * typical.per_row,
                         1.2 * typical.per_turn, 1.2 * typical.per_wheel};
   expect_costs(StandIn::measure(), stretched);
@@ -200,10 +201,10 @@ TEST(MeasureCosts, TakesEachWalksLeastTime) {
 
 // Each walk is timed in batches of rounds: where five batches agree, they
 // stand; a fast moment (a core at its boost clock) in some of them makes
-// them disagree, and two more are measured. Of the batches by pace, the one
-// two thirds of the way from the fastest stands, as a run of gen, seconds
-// long, sees the machine as it mostly is: fast moments in up to four
-// batches of seven leave the costs as they are.
+// them disagree, and two more are measured. Of the batches by pace, the
+// middle one stands, as a run of gen, seconds long, sees the machine as it
+// mostly is: fast moments in up to three batches of seven leave the costs
+// as they are.
 struct Moment {
   const char* name;
   std::vector<double> slower;  // each round's stretch
@@ -225,13 +226,14 @@ TEST(MeasureCosts, AreNotFooledByAFastMoment) {
       {"a fast first batch", runs_of({{0.6, 3}}), 1, 21},
       {"a fast middle batch", runs_of({{1, 6}, {0.6, 3}}), 1, 21},
       {"three fast batches of five", runs_of({{0.6, 9}}), 1, 21},
-      {"four fast batches of seven", runs_of({{0.6, 12}}), 1, 21},
+      {"four fast batches of seven", runs_of({{0.6, 12}}), 0.6, 21},
       {"one fast round a batch",
        runs_of({{0.6, 1}, {1, 2}, {0.6, 1}, {1, 2}, {0.6, 1}, {1, 2}, {0.6, 1}, {1, 2}, {0.6, 1}}),
        0.6, 15},
-      // Batches that never agree: at most seven, and the slower half.
-      {"alternate batches slower", runs_of({{1, 3}, {2, 3}, {1, 3}, {2, 3}, {1, 3}, {2, 3}}), 2,
+      // Batches that never agree: at most seven, the middle one standing.
+      {"alternate batches slower", runs_of({{1, 3}, {2, 3}, {1, 3}, {2, 3}, {1, 3}, {2, 3}}), 1,
        21},
+      {"slower batches from the third on", runs_of({{1, 6}, {2, 100}}), 2, 21},
   };
   for (const Moment& k : moments) {
     SCOPED_TRACE(k.name);
