@@ -114,7 +114,7 @@ std::string memory_text(std::int64_t rows, std::uint64_t free_bytes) {
   if (bytes < 100'000'000) return "";
   std::string text = ", " + bytes_text(bytes) + " of rows";
   // Past what is free, the kernel gives back cache page by page as the walk
-  // touches its rows, which took gen two to four times as long here.
+  // touches its rows, which took gen two to three times as long here.
   if (bytes > walk_room(free_bytes)) {
     const std::uint64_t needed = bytes + bytes / 512 + own_memory;
     text += ", " + bytes_text(needed - std::min(needed, free_bytes)) +
