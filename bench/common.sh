@@ -39,12 +39,13 @@ paths_of() {
   [[ $p == more* ]] && echo -1 || echo "${p//,/}"
 }
 
-# The time in such a line, in seconds: 0 under 1 ms, 1e99 past 10^15 paths.
+# The time in such a line, in seconds: 0 under 1 ms, 1e99 past 10^15 paths;
+# what follows it after a comma (a walk's memory) is not read.
 seconds_of() {
   awk '{
     if ($0 ~ /under 1 ms/) { print 0; exit }
     if ($0 ~ /more than/ && $0 ~ /days/) { print 1e99; exit }
-    sub(/.*about /, ""); total = 0
+    sub(/.*about /, ""); sub(/,.*/, ""); total = 0
     for (i = 1; i < NF; i += 2) {
       unit = $(i + 1); v = $i
       total += v * (unit == "ms" ? 0.001 : unit == "s" ? 1 : unit == "min" ? 60 : unit == "h" ? 3600 : unit == "days" ? 86400 : 31557600)

@@ -26,9 +26,11 @@
 #include <chrono>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "band_count.h"
 #include "paths.h"
+#include "wording.h"
 
 namespace {
 
@@ -88,13 +90,7 @@ std::uint64_t apart(long long u, long long v) {
 class Search {
  public:
   Search(const TestValues& test, double budget, const Costs& costs)
-      : test_(test),
-        x_(test.x()),
-        y_(test.y()),
-        budget_(budget),
-        costs_(costs),
-        c0_(test.c),
-        d0_(test.d) {}
+      : test_(test), x_(test.x()), y_(test.y()), budget_(budget), costs_(costs), c0_(test.c) {}
 
   // The test with its target at (p, t).
   TestValues to(std::int64_t p, std::int64_t t) const {
@@ -108,7 +104,11 @@ class Search {
     ++counts_;
     return forecast(count_work(to(p, t)), costs_);
   }
-  bool within(const Forecast& f) const { return !f.at_least && f.seconds <= budget_; }
+  bool within(const Forecast& f) {
+    const bool in = !f.at_least && f.seconds <= budget_;
+    over_ = over_ || !in;
+    return in;
+  }
   bool fits_at(std::int64_t p, std::int64_t t) { return within(at(p, t)); }
 
   // Whether any cell of row t is reachable: its last one is, if any is.
@@ -147,31 +147,13 @@ class Search {
     return last;
   }
 
-  // Row t's last cell within the time as row() finds it, and where it is
-  // the longest so far, the rows above with a cell of the same forecast in
-  // its column, which run from the start's side up to t: the nearest of
-  // them to the given target's row is weighed too.
-  std::int64_t corner(std::int64_t t, std::int64_t p) {
-    const std::int64_t last = row(t, p);
-    const auto known = rows_.find(t);
-    if (known == rows_.end() || known->second.last != last || known->second.seconds != best_)
-      return last;
-    const double seconds = best_;
-    const std::int64_t j = last - first(t);
-    const auto short_of = [&](std::int64_t u) { return at(column(j, u), u).seconds < seconds; };
-    const std::int64_t from = short_of(y_) ? last_near(y_, t, short_of) + 1 : y_;
-    const std::int64_t u = std::clamp<long long>(d0_, from, t);
-    if (u != t) row(u, column(j, u));
-    return last;
-  }
-
   void weigh(double seconds, std::int64_t p, std::int64_t t) {
+    // Of equal forecasts, the earlier row (the smaller walk), then the
+    // position nearest the given target's, then the one further left.
     const auto nearer = [&] {
-      const std::uint64_t rows = apart(t, d0_), best_rows = apart(d_, d0_);
-      if (rows != best_rows) return rows < best_rows;
+      if (t != d_) return t < d_;
       const std::uint64_t cells = apart(p, c0_), best_cells = apart(c_, c0_);
-      if (cells != best_cells) return cells < best_cells;
-      return t != d_ ? t < d_ : p < c_;
+      return cells != best_cells ? cells < best_cells : p < c_;
     };
     if (!found_ || seconds > best_ || (seconds == best_ && nearer())) {
       found_ = true;
@@ -179,6 +161,41 @@ class Search {
       c_ = p;
       d_ = t;
     }
+  }
+
+  // The rows from `from` to `to` whose last cell within the time is the
+  // j-th from their first, as the staircase passes them.
+  struct Segment {
+    std::int64_t j, from, to;
+  };
+  std::vector<Segment> segments_;
+
+  // Of the targets whose forecasts read as the longest's, to two figures,
+  // the one in the earliest row: the smaller walk, whose memory may have to
+  // be freed first. A row holds one where its last cell within the time
+  // does; along a segment of the staircase that cell's forecast never falls
+  // from a row to the next, so the first such row is found by bisection.
+  void prefer_fewer_rows() {
+    if (!found_) return;
+    const double best = best_;
+    const auto short_of = [&](double seconds) { return !reads_alike(seconds, best); };
+    std::int64_t earliest = d_;
+    for (const auto& [t, searched] : rows_) {
+      if (t >= earliest) break;
+      if (!short_of(searched.seconds)) earliest = t;
+    }
+    for (const Segment& g : segments_) {
+      const std::int64_t to = std::min(g.to, earliest - 1);
+      const auto cell_short = [&](std::int64_t u) {
+        return short_of(at(column(g.j, u), u).seconds);
+      };
+      if (g.from > to || cell_short(to)) continue;
+      earliest = cell_short(g.from) ? last_from(g.from, to, cell_short) + 1 : g.from;
+    }
+    if (earliest == d_) return;
+    rows_.erase(earliest);
+    found_ = false;
+    row(earliest, first(earliest));
   }
 
   long counts_ = 0;  // forecasts made so far
@@ -194,6 +211,7 @@ class Search {
 
  public:
   bool found_ = false;
+  bool over_ = false;  // some cell's forecast is over the time
   double best_ = 0;
   std::int64_t c_ = 0, d_ = 0;
 
@@ -203,7 +221,7 @@ class Search {
   std::int64_t y_;
   double budget_;
   const Costs& costs_;
-  long long c0_, d0_;
+  long long c0_;
 };
 
 }  // namespace
@@ -236,20 +254,31 @@ Fitted fit_target(const TestValues& test, double budget, const Costs& costs, std
     return s.counts_ < reach.counts && spent.count() < reach.seconds;
   };
   for (std::int64_t t = last; t >= y && t > last - reach.rows && more(); --t)
-    if (s.fits_at(s.first(t), t)) s.corner(t, s.first(t));
+    if (s.fits_at(s.first(t), t)) s.row(t, s.first(t));
 
-  // The staircase, from the last row up.
+  // The staircase, from the last row up: each step is a segment of rows
+  // whose last cell within the time is in one column.
   std::int64_t t = last;
-  std::int64_t j = s.corner(t, s.first(t)) - s.first(t);
+  std::int64_t j = s.row(t, s.first(t)) - s.first(t);
+  bool whole = t == y;  // every row from the start's was passed
   for (int corner = 0; corner < reach.corners && t > y && more(); ++corner) {
+    const std::int64_t below = t;
     ++j;
     const auto fits_column = [&](std::int64_t u) { return s.fits_at(s.column(j, u), u); };
-    if (!fits_column(y)) break;
+    if (!fits_column(y)) {
+      s.segments_.push_back({j - 1, y, below});
+      whole = true;
+      break;
+    }
     t = last_near(y, t - 1, fits_column);
-    j = s.corner(t, s.column(j, t)) - s.first(t);
+    s.segments_.push_back({j - 1, t + 1, below});
+    j = s.row(t, s.column(j, t)) - s.first(t);
+    whole = t == y;
   }
+  s.prefer_fewer_rows();
 
   out.found = s.found_;
+  out.longest = s.found_ && !s.over_ && whole && kept == reached;
   out.c = s.c_;
   out.d = s.d_;
   out.work = count_work(s.to(out.c, out.d));

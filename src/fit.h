@@ -27,6 +27,9 @@ struct Fitted {
   // fits within the time; where none fits, the test keeps its target.
   bool reachable = false;
   bool found = false;
+  // Whether no reachable target's walk takes longer than the one found: the
+  // time bounded nothing.
+  bool longest = false;
   long long c = 0, d = 0;  // the target chosen, where found
   Work work;               // its walk
   Forecast time{0, false};

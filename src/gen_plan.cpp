@@ -2,8 +2,9 @@
 // writes for each the number of paths gen's count walks and how long it takes
 // here, then the run's time; with --fit, moves each test's target to the one
 // whose walk takes longest within a time; with --check, proves the files
-// gen wrote. Costs about 0.2 s, most of it timing f's costs once, and a few
-// MB; tests/gen_plan_command_test.cpp runs it end to end.
+// gen wrote. Costs about 0.3 s of CPU time over a second or two, most of it
+// timing f's costs, and a few MB; tests/gen_plan_command_test.cpp runs it
+// end to end.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -85,6 +86,34 @@ struct Options {
   std::vector<double> budgets;
 };
 
+// An argument as its message names it: as given, or quoted as gen quotes a
+// value where it is empty or holds bytes outside printable ASCII, which a
+// terminal would show as nothing or as other characters.
+std::string shown(const std::string& arg) {
+  const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char ch) {
+    return static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) <= 0x7e;
+  });
+  return plain ? arg : quoted(arg);
+}
+
+// Where a list of times holds a space after a comma, the refusal, naming
+// the list as meant: "--fit 5s, 10s" (two arguments, the second beginning
+// with a time) or "--fit '5s, 10s'" (one).
+std::optional<std::string> spaced_list(const std::string& value, int i, int argc, char** argv) {
+  const std::string hint = ": --fit's times are separated by commas, without spaces (--fit ";
+  if (value.ends_with(',') && i + 1 < argc) {
+    const std::string next = argv[i + 1];
+    if (seconds_of(next.substr(0, next.find(','))))
+      return shown(next) + hint + value + next + ",...)";
+  }
+  if (value.find(", ") == std::string::npos) return std::nullopt;
+  std::string joined;
+  for (const char ch : value)
+    if (ch != ' ' || joined.empty() || joined.back() != ',') joined += ch;
+  const bool five = std::count(joined.begin(), joined.end(), ',') == tests - 1;
+  return quoted(value) + hint + joined + (five ? ")" : ",...)");
+}
+
 // The arguments, or the first that gen-plan does not take, named.
 std::optional<Options> options(int argc, char** argv) {
   Options o;
@@ -112,18 +141,20 @@ std::optional<Options> options(int argc, char** argv) {
     } else if (arg.starts_with("--fit=")) {
       value = arg.substr(6);
     } else if (arg.starts_with("-")) {
-      return refuse("unknown option: " + arg);
+      return refuse("unknown option: " + shown(arg));
     } else if (checking) {
-      return refuse(arg + ": --check reads the working folder (cd " + arg +
+      return refuse(shown(arg) + ": --check reads the working folder (cd " + shown(arg) +
                     " && gen-plan --check)");
     } else if (!o.times.empty() && seconds_of(arg)) {
       // --fit 1s 2s 3s 4s 5s: a user's guess at the five times' form.
-      return refuse(arg + ": --fit's times are separated by commas, without spaces (--fit " +
+      return refuse(shown(arg) + ": --fit's times are separated by commas, without spaces (--fit " +
                     o.times[0] + "," + arg + ",...)");
     } else {
-      return refuse(arg + ": gen-plan reads standard input (gen-plan < " + arg + ")");
+      return refuse(shown(arg) + ": gen-plan reads standard input (gen-plan < " + shown(arg) + ")");
     }
     if (!o.times.empty()) return refuse("--fit is given twice");
+    if (const std::optional<std::string> why = spaced_list(value, i, argc, argv))
+      return refuse(*why);
     std::vector<std::string> given;
     for (std::size_t from = 0;;) {
       const std::size_t comma = value.find(',', from);
@@ -132,13 +163,13 @@ std::optional<Options> options(int argc, char** argv) {
       from = comma + 1;
     }
     if (given.size() != 1 && given.size() != tests)
-      return refuse("--fit " + value + ": " + std::to_string(given.size()) +
+      return refuse("--fit " + shown(value) + ": " + std::to_string(given.size()) +
                     " times, where it takes one for all five tests or five");
     for (const std::string& time : given) {
       const std::optional<double> seconds = seconds_of(time);
       if (!seconds)
-        return refuse("--fit: not a time: \"" + time +
-                      "\" (a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)");
+        return refuse("--fit: not a time: " + quoted(time) +
+                      " (a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)");
       o.budgets.push_back(*seconds);
     }
     o.times = given;
@@ -165,44 +196,51 @@ void say(const std::string& line) {
   }
 }
 
-// The costs of f's work here; none where not even a probe walk could be
-// laid out.
-std::optional<Costs> costs_here() {
+// f's costs here, as the timing's batches have them; none where not even a
+// probe walk could be laid out, then or in an earlier batch.
+bool timed(std::optional<Timing>& timing, int batches, int most) {
   // The timed walks take up to small_walk of rows, which a memory cgroup too
   // small for them would not refuse but end by its OOM killer: as under
   // ulimit -v, the run is then untimed.
-  if (memory_ceiling() < small_walk) return std::nullopt;
+  if (timing && memory_ceiling() < small_walk) timing.reset();
+  if (!timing) return false;
   try {
-    return measure_costs();
+    timing->measure(batches, most);
+    return true;
   } catch (const NotEnoughMemory&) {
   } catch (const std::bad_alloc&) {
   }
-  return std::nullopt;
+  timing.reset();
+  return false;
 }
 
-// Test t moved to the target whose walk takes longest within its time, and
-// what its line says of that, after the given values.
-TestValues fitted(const TestValues& given, int t, const Options& o,
-                  const std::optional<Costs>& costs, std::string& line) {
-  if (!costs) {
-    line += ": kept";
-    return given;
-  }
-  const std::size_t i = static_cast<std::size_t>(t - first_test);
+std::optional<Costs> costs_of(const std::optional<Timing>& timing) {
+  if (!timing) return std::nullopt;
+  return timing->costs();
+}
+
+// A test moved to the target whose walk takes longest within its time, and
+// what its line says of that after the given values, or the test kept.
+struct Moved {
+  TestValues test;
+  std::string told;
+  bool longest = false;  // no reachable target takes longer
+};
+
+Moved fitted(const TestValues& given, std::size_t i, const Options& o,
+             const std::optional<Costs>& costs) {
+  if (!costs) return {given, ": kept"};
   // Walks that would not fit in memory are no candidates.
   const Fitted fit = fit_target(given, o.budgets[i], *costs, memory_ceiling());
   TestValues test = given;
   if (fit.found) {
     test.c = fit.c;
     test.d = fit.d;
-    line += " -> " + spaced({test.n, test.m, test.a, test.b, test.c, test.d});
-  } else if (!fit.reachable) {
-    line += ": kept, as no cell is reachable from the start";
-  } else {
-    line += ": kept, as no target fits in " + o.times[i] + " (the shortest walk, " +
-            time_text(fit.shortest.seconds, fit.shortest.at_least) + ")";
+    return {test, " -> " + spaced({test.n, test.m, test.a, test.b, test.c, test.d}), fit.longest};
   }
-  return test;
+  if (!fit.reachable) return {test, ": kept, as no cell is reachable from the start"};
+  return {test, ": kept, as no target fits in " + o.times[i] + " (the shortest walk, " +
+                    time_text(fit.shortest.seconds, fit.shortest.at_least) + ")"};
 }
 
 // The test's paths and gen's time for them, as its line ends, and the
@@ -225,36 +263,61 @@ std::string figures(const TestValues& test, int t, const std::optional<Costs>& c
   }
   const Forecast time = forecast(count_work(test), *costs);
   total.add(time);
-  return text + time_text(time.seconds, time.at_least);
+  return text + time_text(time.seconds, time.at_least) +
+         memory_text(rows, needs_room(rows) ? memory_free() : no_ceiling);
 }
 
-// Each test read, fitted where asked, and its line; then the run's line.
-void plan(const Options& o) {
-  const bool fitting = !o.budgets.empty();
-  // Lines about the tests: on standard output in a plan, on standard error
-  // where standard output holds the fitted tests.
-  const auto tell = [&](const std::string& line) {
-    if (fitting)
-      std::fputs(line.c_str(), stderr);
-    else
-      say(line);
-  };
+std::string line_of(int t, const TestValues& v) {
+  return "test " + std::to_string(t) + ": " + spaced({v.n, v.m, v.a, v.b, v.c, v.d});
+}
+
+// Each test read, and its line; then the run's line.
+void plan() {
   RunTotal total;
-  const std::optional<Costs> costs = costs_here();
+  std::optional<Timing> timing{std::in_place};
+  timed(timing, 5, 7);
   for (int t = first_test; t <= last_test; ++t) {
     read_test(t);
-    const TestValues given = current_test();
-    std::string line = "test " + std::to_string(t) + ": " +
-                       spaced({given.n, given.m, given.a, given.b, given.c, given.d});
-    TestValues test = given;
-    if (fitting) {
-      test = fitted(given, t, o, costs, line);
-      say(spaced({test.n, test.m, test.a, test.b, test.c, test.d}) + "\n");
-    }
-    line += ": " + figures(test, t, costs, total);
-    tell(line + "\n");
+    const TestValues test = current_test();
+    say(line_of(t, test) + ": " + figures(test, t, costs_of(timing), total) + "\n");
   }
-  tell(total.line() + "\n");
+  say(total.line() + "\n");
+}
+
+// All five tests read, then each fitted, then f's costs measured again, as
+// the machine may have been at a fast moment before, and each fitted again
+// where the costs moved: the fitted tests on standard output, their lines on
+// standard error. Where a read failed, nothing is fitted or written.
+void fit_all(const Options& o) {
+  std::optional<Timing> timing{std::in_place};
+  timed(timing, 5, 7);
+  std::vector<TestValues> given;
+  for (int t = first_test; t <= last_test; ++t) {
+    read_test(t);
+    given.push_back(current_test());
+  }
+  if (reading_failed()) return;
+  std::vector<Moved> moved;
+  std::optional<Costs> costs = costs_of(timing);
+  for (std::size_t i = 0; i < given.size(); ++i) moved.push_back(fitted(given[i], i, o, costs));
+  // Where two batches after the search disagree with the costs fitted to,
+  // the machine has changed, or was at a moment: five batches of now stand.
+  std::optional<Timing> after{std::in_place};
+  if (costs && timed(after, 2, 2) && !agree(after->costs(), *costs) && timed(after, 3, 5)) {
+    costs = after->costs();
+    for (std::size_t i = 0; i < given.size(); ++i) moved[i] = fitted(given[i], i, o, costs);
+  }
+  RunTotal total;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const TestValues& v = moved[i].test;
+    say(spaced({v.n, v.m, v.a, v.b, v.c, v.d}) + "\n");
+    const int t = first_test + static_cast<int>(i);
+    const std::string line = line_of(t, given[i]) + moved[i].told + ": " +
+                             figures(v, t, costs, total) +
+                             (moved[i].longest ? ", the longest walk from this start" : "");
+    std::fputs((line + "\n").c_str(), stderr);
+  }
+  std::fputs((total.line() + "\n").c_str(), stderr);
 }
 
 }  // namespace
@@ -280,7 +343,10 @@ int main(int argc, char** argv) {
       const int status = check_folder(say);
       return output_failed ? 2 : status;
     }
-    plan(*given);
+    if (given->budgets.empty())
+      plan();
+    else
+      fit_all(*given);
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }

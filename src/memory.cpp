@@ -36,6 +36,7 @@ std::uint64_t machine_memory() {
   return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : unknown;
 }
 
+std::uint64_t free_now() { return machine_memory(); }
 std::uint64_t cgroup_room() { return unknown; }
 std::uint64_t address_room() { return unknown; }
 
@@ -53,6 +54,13 @@ std::uint64_t machine_memory() {
   if (pages > 0 && size > 0)
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
   return unknown;
+}
+
+std::uint64_t free_now() {
+  std::uint64_t kb = 0;
+  return named_figure(AT_FDCWD, "/proc/meminfo", "MemFree:", kb)
+             ? std::min(kb, unknown / 2048) * 1024
+             : unknown;
 }
 
 // What the limits on the process's own address space (ulimit -v) and data
@@ -105,3 +113,5 @@ std::uint64_t walk_room(std::uint64_t free_bytes) {
 std::uint64_t memory_ceiling() {
   return walk_room(std::min({machine_memory(), cgroup_room(), address_room()}));
 }
+
+std::uint64_t memory_free() { return free_now(); }

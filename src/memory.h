@@ -29,3 +29,8 @@ std::uint64_t walk_room(std::uint64_t free_bytes);
 // of ulimit -v and ulimit -d leave the process. Windows: the available
 // physical memory. The largest value where nothing is known.
 std::uint64_t memory_ceiling();
+
+// The machine's memory free now, in bytes, without the page cache it would
+// have to give back first: MemFree in /proc/meminfo (Windows: the available
+// physical memory). The largest value where that cannot be read.
+std::uint64_t memory_free();

@@ -60,21 +60,7 @@ class Tape : public std::streambuf {
   // behind a `\`, and "..." after the quote where the word runs past
   // `kept`. A word that opens as a byte order mark or as UTF-16 text says so.
   std::string quote() const {
-    std::string text = "\"";
-    for (std::size_t i = 0; i < word_.size() && i < kept; ++i) {
-      const auto ch = static_cast<unsigned char>(word_[i]);
-      if (ch == '"' || ch == '\\') {
-        text += '\\';
-        text += static_cast<char>(ch);
-      } else if (ch < 0x20 || ch > 0x7e) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-        text += hex;
-      } else {
-        text += static_cast<char>(ch);
-      }
-    }
-    text += '"';
+    std::string text = quoted(std::string_view(word_).substr(0, kept));
     if (went_on()) text += "...";
     if (word_.starts_with("\xEF\xBB\xBF"))
       text += " (a UTF-8 byte order mark: save the file without it)";
@@ -215,6 +201,24 @@ void finish_last(Tape& tape) {
 std::optional<Tape> tape;
 
 }  // namespace
+
+std::string quoted(std::string_view word) {
+  std::string text = "\"";
+  for (const char byte : word) {
+    const auto ch = static_cast<unsigned char>(byte);
+    if (ch == '"' || ch == '\\') {
+      text += '\\';
+      text += byte;
+    } else if (ch < 0x20 || ch > 0x7e) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+      text += hex;
+    } else {
+      text += byte;
+    }
+  }
+  return text + '"';
+}
 
 void start_reading(const char* name, bool input_closed) {
   program = name;

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "paths.h"
 
@@ -28,6 +29,10 @@ TestValues current_test();
 
 // Values as gen writes them in an input file: in decimal, one space between.
 std::string spaced(std::initializer_list<long long> values);
+
+// A word as messages quote it: within `"`, bytes outside printable ASCII as
+// \xHH, `"` and `\` behind a `\`.
+std::string quoted(std::string_view word);
 
 // Whether a read failed or a word ran on: exit status 1.
 bool reading_failed();

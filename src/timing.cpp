@@ -1,7 +1,7 @@
-// What each kind of f's work costs here, timed once a run on small walks of
-// f's own, and the time of a test's walk from its work and those costs.
-// About 0.2 s, most of it the timed walks; tests/plan_test.cpp checks the
-// costs and forecasts on a stand-in clock.
+// What each kind of f's work costs here, timed on small walks of f's own in
+// batches that must agree, and the wall time of a test's walk from its work
+// and those costs. About 0.25 s of CPU time over 1.3 s; tests/timing_test.cpp
+// checks the costs and forecasts on stand-in clocks.
 #include "timing.h"
 
 #include <algorithm>
@@ -10,22 +10,60 @@
 #include <cmath>
 #include <ctime>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
 #include "paths.h"
+
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double thread_seconds() {
 #if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
-  // CPU time leaves out what other processes take of this core; on a busy
-  // machine the figures spread half as much as wall time's.
+  // CPU time leaves out what other processes take of this core, whose share
+  // is measured apart; on a busy machine its figures spread half as much as
+  // wall time's.
   timespec now{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 #endif
   // Windows counts thread time in ticks of 15.6 ms, too coarse for walks of
   // a few milliseconds: wall time there.
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return wall_seconds();
+}
+
+double crowd_share() {
+#if defined(__linux__)
+  // "procs_running N" in /proc/stat, this process among them, after a line
+  // for each CPU and one of interrupt counts: kept outside the stack.
+  static char text[1 << 16];
+  const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  std::size_t got = 0;
+  for (ssize_t part;
+       got + 1 < sizeof text && (part = read(fd, text + got, sizeof text - 1 - got)) > 0;)
+    got += static_cast<std::size_t>(part);
+  close(fd);
+  text[got] = '\0';
+  const char* line = std::strstr(text, "\nprocs_running ");
+  cpu_set_t set;
+  if (line == nullptr || sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const double running = std::strtod(line + 15, nullptr), cores = CPU_COUNT(&set);
+  return running > cores ? cores / running : 1;
+#else
+  return 1;
+#endif
 }
 
 namespace {
@@ -45,9 +83,12 @@ const TestValues probes[] = {
     {5, 0, 1, 1, 3, 13},
     {20, 0, 1, 1, 20, 7},
 };
-// Each walk is timed this often, all walks in turn, so that a spell of other
-// work on the machine costs one run of each rather than all runs of one.
-constexpr int rounds = 5;
+// Each walk is timed this often a batch, all walks in turn, so that a spell
+// of other work on the machine costs one run of each rather than all runs of
+// one.
+constexpr int rounds = 3;
+// Batches whose paces lie within this factor of the middle one agree.
+constexpr double agreeing = 1.15;
 
 constexpr int kinds = 5;
 using Figures = std::array<double, kinds>;
@@ -108,27 +149,97 @@ volatile std::uint32_t answers = 0;
 
 std::int32_t walk_probe(const TestValues& walk) { return walk_paths(walk, no_ceiling); }
 
-Costs measure_costs(Clock clock, Walker walker) {
-  std::vector<std::vector<double>> times(std::size(probes));
+void Timing::measure(int batches, int most) {
+  for (int b = 0; b < batches || (!steady() && this->batches() < most); ++b) {
+    // A fast moment here lasts up to about a second: batches a pause apart
+    // see it in a few of them.
+    if (!batches_.empty() && machine_.pause > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(machine_.pause));
+    batches_.push_back(batch());
+  }
+}
+
+Timing::Batch Timing::batch() const {
+  std::vector<double> least(std::size(probes), -1);
+  // The processes ready to run change by the moment: their share is read
+  // before each walk, and the batch takes the mean.
+  double cpu = 0, wall = 0, crowd = 0;
   for (int round = 0; round < rounds; ++round)
     for (std::size_t p = 0; p < std::size(probes); ++p) {
-      // Where not even a probe's rows can be had, NotEnoughMemory goes to the
-      // caller: costs fitted without one kind of walk would be no forecast.
-      const double start = clock();
-      const std::int32_t answer = walker(probes[p]);
-      times[p].push_back(clock() - start);
+      // Where not even a probe's rows can be had, NotEnoughMemory goes to
+      // the caller: costs fitted without one kind of walk would be no
+      // forecast.
+      crowd += machine_.crowd();
+      const double start = machine_.cpu(), started = machine_.wall();
+      const std::int32_t answer = walker_(probes[p]);
+      const double took = machine_.cpu() - start;
+      wall += machine_.wall() - started;
+      cpu += took;
+      if (least[p] < 0 || took < least[p]) least[p] = took;
       answers = answers + static_cast<std::uint32_t>(answer);
     }
   std::vector<Figures> x;
   std::vector<double> t;
+  double pace = 0;
   for (std::size_t p = 0; p < std::size(probes); ++p) {
+    pace += least[p];
     // A clock too coarse for a walk says nothing of it.
-    const double least = *std::min_element(times[p].begin(), times[p].end());
-    if (least <= 0) continue;
+    if (least[p] <= 0) continue;
     x.push_back(figures_of(count_work(probes[p])));
-    t.push_back(least);
+    t.push_back(least[p]);
   }
-  return costs_of(least_squares(x, t));
+  // A share over one is the clocks' grain: gen gets a whole core at most.
+  const double share = std::min(wall > 0 && cpu < wall ? cpu / wall : 1,
+                                crowd / (rounds * static_cast<double>(std::size(probes))));
+  return {costs_of(least_squares(x, t)), pace, share};
+}
+
+// Whether every batch lies within a factor of the middle one, by pace.
+bool Timing::steady() const {
+  if (batches_.empty()) return false;
+  std::vector<double> paces;
+  for (const Batch& b : batches_) paces.push_back(b.pace);
+  std::sort(paces.begin(), paces.end());
+  const double middle = paces[paces.size() / 2];
+  return paces.front() * agreeing >= middle && paces.back() <= middle * agreeing;
+}
+
+Costs Timing::costs() const {
+  if (batches_.empty()) return {};
+  // Of the batches by pace, the middle one: a fast moment here lasts up to
+  // a second and makes a few of them faster than a run of gen, seconds
+  // long, mostly is, and other work on the machine makes a few slower than
+  // gen's run, whose own walk the caches favour (with half the cores copying
+  // memory, the batch two thirds of the way from the fastest foresaw up to
+  // 1.5 times gen's time).
+  std::vector<Batch> by_pace = batches_, by_share = batches_;
+  const auto at = [](std::vector<Batch>& v, std::size_t i, auto key) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end(),
+                     [&](const Batch& l, const Batch& r) { return key(l) < key(r); });
+    return v[i];
+  };
+  const Costs k = at(by_pace, by_pace.size() / 2, [](const Batch& b) { return b.pace; }).costs;
+  const double share =
+      at(by_share, by_share.size() / 2, [](const Batch& b) { return b.share; }).share;
+  // Seconds of CPU time over the share of a core gen will get: its wall time.
+  return {k.per_path / share, k.per_step / share, k.per_row / share, k.per_turn / share,
+          k.per_wheel / share};
+}
+
+Costs measure_costs(Machine machine, Walker walker) {
+  Timing timing(walker, machine);
+  timing.measure(5, 7);
+  return timing.costs();
+}
+
+bool agree(const Costs& one, const Costs& other) {
+  double at_one = 0, at_other = 0;
+  for (const TestValues& probe : probes) {
+    const Work work = count_work(probe);
+    at_one += forecast(work, one).seconds;
+    at_other += forecast(work, other).seconds;
+  }
+  return at_one * agreeing >= at_other && at_other * agreeing >= at_one;
 }
 
 Forecast forecast(const Work& work, const Costs& costs) {

@@ -1,9 +1,10 @@
 // How long f takes for a test's walk here: what each kind of its work costs,
 // timed once a run on small walks of f's own, times the work count_work
-// counts. tests/plan_test.cpp checks the timing on a stand-in clock.
+// counts. tests/timing_test.cpp checks the timing on stand-in clocks.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "band_count.h"
 #include "paths.h"
@@ -11,20 +12,67 @@
 // What each kind of work costs f here, in seconds; a cost left out is none.
 struct Costs {
   double per_path = 0, per_step = 0, per_row = 0, per_turn = 0, per_wheel = 0;
+  bool operator==(const Costs&) const = default;
 };
 
-// Costs as measured here: a few fixed walks of f, each of a few milliseconds
-// and at most 1 MiB of rows, chosen so that each kind of work makes most of
-// one walk's time, are walked by `walker` and timed on `clock` (seconds of
-// this thread's CPU time, where the system has it) several times each,
-// interleaved; each walk's least time stands, and the costs are those that
-// fit the walks' times best, relative to each. About 0.2 s. Throws
-// NotEnoughMemory where a walk's rows cannot be had.
+// What a measurement reads of the machine, each a stand-in in the tests:
+// seconds of this thread's CPU time (where the system has it) and of wall
+// time, the share of a core a busy process would get now (the cores over
+// the processes ready to run, at most one), and the seconds slept between
+// batches, so that they span more than a second: a fast moment here (a
+// core at its boost clock, a sibling thread idle) lasts up to about one.
 using Clock = double (*)();
 double thread_seconds();
+double wall_seconds();
+double crowd_share();
+struct Machine {
+  Clock cpu = thread_seconds;
+  Clock wall = wall_seconds;
+  Clock crowd = crowd_share;
+  double pause = 0.25;
+};
 using Walker = std::int32_t (*)(const TestValues& walk);
 std::int32_t walk_probe(const TestValues& walk);  // f's walk, with no ceiling
-Costs measure_costs(Clock clock = thread_seconds, Walker walker = walk_probe);
+
+// Costs as measured here, in seconds of the wall time gen will take: a few
+// fixed walks of f, each of a few milliseconds and at most 1 MiB of rows,
+// chosen so that each kind of work makes most of one walk's time, are walked
+// by `walker` in batches, each walk several times a batch, interleaved, and
+// timed. A batch's costs are those that fit its walks' least CPU times best,
+// relative to each, over the share of a core it got: the least of its CPU
+// time over its wall time and what the processes ready to run leave (a
+// process that has just started gets more than its share for a while,
+// which gen, running for seconds, does not). Batches that disagree are
+// measured again, and the middle one stands: what a run of gen sees, not a
+// moment's boost. Throws NotEnoughMemory where a walk's rows cannot be had.
+class Timing {
+ public:
+  explicit Timing(Walker walker = walk_probe, Machine machine = {})
+      : walker_(walker), machine_(machine) {}
+  // Measures `batches` more, then more while they disagree, up to `most`.
+  void measure(int batches, int most);
+  Costs costs() const;
+  int batches() const { return static_cast<int>(batches_.size()); }
+
+ private:
+  struct Batch {
+    Costs costs;  // of CPU time
+    double pace;  // the walks' least CPU times added up
+    double share;
+  };
+  Batch batch() const;
+  bool steady() const;
+  Walker walker_;
+  Machine machine_;
+  std::vector<Batch> batches_;
+};
+// Five batches, and two more where they disagree: about 0.25 s of CPU time
+// over 1.3 s.
+Costs measure_costs(Machine machine = {}, Walker walker = walk_probe);
+
+// Whether two measurements agree: the walks timed take within the factor
+// batches agree by at both.
+bool agree(const Costs& one, const Costs& other);
 
 // How long f takes for `work` at `costs`, in seconds: each figure times its
 // cost. at_least where a figure is past many_paths, and the time is then

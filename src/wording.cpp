@@ -1,6 +1,6 @@
 // How gen-plan writes its figures: counts with commas, times and sizes to
 // two figures in the unit that reads best, and the run's last line. A few
-// string operations; tests/plan_test.cpp and tests/fit_test.cpp check them
+// string operations; tests/timing_test.cpp and tests/fit_test.cpp check them
 // to the word.
 #include "wording.h"
 
@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+
+#include "memory.h"
+#include "paths.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ double two_figures(double v, bool down) {
 // A figure as written: whole numbers with commas, smaller ones with the
 // decimals two figures need.
 std::string decimal_text(double v) {
+  // No logarithm of none: "0 bytes available" where no memory is left.
+  if (v == 0) return "0";
   if (v >= 10) return with_commas(static_cast<std::uint64_t>(std::llround(v)));
   const int decimals = v >= 1 ? 1 : std::max(1, 1 - static_cast<int>(std::floor(std::log10(v))));
   char text[32];
@@ -89,6 +94,10 @@ std::string time_text(double seconds, bool at_least) {
   return "about " + of(two_figures(seconds / year, false), "year", "years");
 }
 
+bool reads_alike(double seconds, double other) {
+  return two_figures(seconds, false) == two_figures(other, false);
+}
+
 std::string bytes_text(std::uint64_t bytes) {
   const char* units[] = {"bytes", "kB", "MB", "GB", "TB", "PB", "EB"};
   double v = static_cast<double>(bytes);
@@ -98,6 +107,20 @@ std::string bytes_text(std::uint64_t bytes) {
     ++unit;
   }
   return decimal_text(two_figures(v, false)) + " " + units[unit];
+}
+
+std::string memory_text(std::int64_t rows, std::uint64_t free_bytes) {
+  const std::uint64_t bytes = rows > 0 ? static_cast<std::uint64_t>(rows) * bytes_per_row : 0;
+  if (bytes < 100'000'000) return "";
+  std::string text = ", " + bytes_text(bytes) + " of rows";
+  // Past what is free, the kernel gives back cache page by page as the walk
+  // touches its rows, which took gen two to three times as long here.
+  if (bytes > walk_room(free_bytes)) {
+    const std::uint64_t needed = bytes + bytes / 512 + own_memory;
+    text += ", " + bytes_text(needed - std::min(needed, free_bytes)) +
+            " more than is free now (the system frees it first, which takes gen longer)";
+  }
+  return text;
 }
 
 namespace {

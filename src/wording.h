@@ -12,7 +12,15 @@
 // s", "about 1 min 20 s", "more than 11 days"; "34 GB".
 std::string paths_text(std::uint64_t paths);
 std::string time_text(double seconds, bool at_least);
+// Whether two times read the same to two significant figures, as the lines
+// give them.
+bool reads_alike(double seconds, double other);
 std::string bytes_text(std::uint64_t bytes);
+// What a walk over `rows` rows names of its memory, where its rows take 100
+// MB or more: ", 4 GB of rows", and where that is more than `free_bytes`
+// (the memory free now, without the cache the system would give back), how
+// much more.
+std::string memory_text(std::int64_t rows, std::uint64_t free_bytes);
 // 1234567 as "1,234,567".
 std::string with_commas(std::uint64_t v);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -49,23 +50,30 @@ struct Choice {
   double seconds = 0;
 };
 
-// Every reachable target of the rows from the start to the horizon, the
-// longest forecast within the budget, and of equal ones the nearest the
-// given target: rows apart, then positions apart, then the earlier row,
-// then the position further left.
+// Every reachable target of the rows from the start to the horizon: the
+// longest forecast within the budget, and of those that read as it does to
+// two figures, the one of the fewest rows (the earliest row), then the
+// longest forecast, then the position nearest the given target's, then the
+// one further left.
 Choice every_target(const Grid& g, double budget, const Costs& costs) {
-  Choice best;
-  const auto key = [&](long long p, long long t) {
-    return std::make_tuple(std::llabs(t - g.d), std::llabs(p - g.c), t, p);
+  double longest = -1;
+  const auto each = [&](auto visit) {
+    for (long long t = g.b; t <= g.b + horizon; ++t)
+      for (long long p = 1; p <= end_of(g, t); ++p) {
+        const Forecast f = at(g, p, t, costs);
+        if (f.seconds >= 0 && !f.at_least && f.seconds <= budget) visit(p, t, f.seconds);
+      }
   };
-  for (long long t = g.b; t <= g.b + horizon; ++t)
-    for (long long p = 1; p <= end_of(g, t); ++p) {
-      const Forecast f = at(g, p, t, costs);
-      if (f.seconds < 0 || f.at_least || f.seconds > budget) continue;
-      if (!best.found || f.seconds > best.seconds ||
-          (f.seconds == best.seconds && key(p, t) < key(best.c, best.d)))
-        best = {true, p, t, f.seconds};
-    }
+  each([&](long long, long long, double seconds) { longest = std::max(longest, seconds); });
+  Choice best;
+  const auto key = [&](long long p, long long t, double seconds) {
+    return std::make_tuple(t, -seconds, std::llabs(p - g.c), p);
+  };
+  each([&](long long p, long long t, double seconds) {
+    if (!reads_alike(seconds, longest)) return;
+    if (!best.found || key(p, t, seconds) < key(best.c, best.d, best.seconds))
+      best = {true, p, t, seconds};
+  });
   return best;
 }
 
@@ -184,7 +192,103 @@ TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
   const Grid g{1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0};
   const Fitted got = fit_target(g.test(), 3600, {0, 0, 1e-6}, 100'000 * bytes_per_row);
   ASSERT_TRUE(got.found);
-  EXPECT_EQ(got.work.rows, 100'000);
+  EXPECT_LE(got.work.rows, 100'000);
+  // The walks of 99,501 rows on read as 0.1 s to two figures (0.0995 s, as
+  // a double a little under it, as 0.099 s), and the smallest of them wins.
+  EXPECT_EQ(got.work.rows, 99'501);
+}
+
+// The search starts no new row or corner once it has made its reach's
+// forecasts or spent its seconds: with one forecast, or no time, only the
+// last row whose first cell fits is searched, with its last cell, where the
+// whole search finds a longer walk a few rows up.
+TEST(Fit, StopsWhereItsReachEnds) {
+  const Costs costs{1e-9, 3e-10, 2e-8};
+  const struct {
+    Grid grid;
+    double budget;
+    FitReach reach;
+    long long c, d;
+  } reaches[] = {
+      {{7, 1, -12, 0, 0}, 1e-6, {64, 300, 1, 1e9}, 7, -1},
+      {{7, 1, -12, 0, 0}, 1e-6, {64, 300, 20000, 0}, 7, -1},
+      {{7, 1, -12, 0, 0}, 1e-6, {64, 300, 20000, 1e9}, 7, -7},
+      {{7, 1, -12, 0, 0}, 1e-5, {64, 300, 1, 1e9}, 7, -1},
+      {{7, 1, -12, 0, 0}, 1e-5, {64, 300, 20000, 1e9}, 8, -6},
+      {{7, 1, -6, 0, 0}, 1e-4, {64, 300, 1, 1e9}, 1, 13},
+      {{7, 1, -6, 0, 0}, 1e-4, {64, 300, 20000, 1e9}, 5, 8},
+  };
+  for (const auto& k : reaches) {
+    SCOPED_TRACE(testing::Message() << k.grid << " within " << k.budget << ", " << k.reach.counts
+                                    << " counts, " << k.reach.seconds << " s");
+    const Fitted got = fit_target(k.grid.test(), k.budget, costs, no_ceiling, k.reach);
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(k.c, k.d));
+  }
+}
+
+// From a deep start on a grid 39 wide, with only the last row searched in
+// full, the staircase climbs a row above each corner: where a corner's
+// last cell is its row's end, the column after it is held at that end, and
+// the row itself would fit it again. Each choice is what a look at every
+// target of the 400 rows below the start picks (paths alone cost, so the
+// first cells of rows past the horizon always fit).
+TEST(Fit, ClimbsTheStaircaseARowAboveEachCorner) {
+  const Costs paths_alone{1e-9, 0, 0};
+  const struct {
+    Grid grid;
+    double budget;
+    long long c, d;
+    std::uint64_t paths;
+  } deep[] = {
+      {{39, 13, -51, 0, 0}, 1, 36, -19, 993'696'769},
+      {{39, 13, -51, 0, 0}, 0.5, 33, -40, 464'387'817},
+      {{39, 30, -88, 0, 0}, 1e-3, 40, -80, 40'081},
+      {{39, 6, -108, 0, 0}, 1e-5, 26, -105, 9'919},
+      {{39, 11, -105, 0, 0}, 0.02, 38, -99, 19'665'841},
+  };
+  for (const auto& k : deep) {
+    SCOPED_TRACE(testing::Message() << k.grid << " within " << k.budget);
+    const Fitted got =
+        fit_target(k.grid.test(), k.budget, paths_alone, no_ceiling, FitReach{1, 300, 20000, 1e9});
+    EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(k.c, k.d));
+    EXPECT_EQ(got.work.paths, k.paths);
+  }
+}
+
+// Whether the walk found is the longest from its start: where every path
+// runs off the grid within a few rows and each target fits, yes; where the
+// time bounds the walk, no.
+TEST(Fit, SaysWhetherItFoundTheLongestWalk) {
+  const Costs costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
+  Fitted got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 20, costs, no_ceiling);
+  ASSERT_TRUE(got.found);
+  EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(4LL, -1LL));
+  EXPECT_EQ(got.work.paths, 5u);
+  EXPECT_TRUE(got.longest);
+  got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 5e-8, costs, no_ceiling);
+  EXPECT_TRUE(got.found);
+  EXPECT_FALSE(got.longest);
+  got = fit_target(Grid{13, 6, 2, 0, 0}.test(), 1e-3, costs, no_ceiling);
+  EXPECT_TRUE(got.found);
+  EXPECT_FALSE(got.longest);
+  // As many rows as memory holds, beside cells past 10^15 paths, which no
+  // time holds.
+  const Grid g{1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0};
+  got = fit_target(g.test(), 1e9, {0, 0, 1e-9}, 100'000 * bytes_per_row);
+  EXPECT_TRUE(got.found);
+  EXPECT_FALSE(got.longest);
+}
+
+// Of targets that read alike, the smaller walk: from the right end of a row
+// 2^31 - 1 long, one path down tens of millions of rows ties a few thousand
+// paths down a hundred.
+TEST(Fit, TakesTheSmallerOfWalksThatReadAlike) {
+  const Costs costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
+  const Fitted got = fit_target(Grid{2147483647, 2147483647, 1, 0, 0}.test(), 3, costs, no_ceiling);
+  ASSERT_TRUE(got.found);
+  EXPECT_LT(got.work.rows, 1000);
+  EXPECT_TRUE(reads_alike(got.time.seconds, 3)) << got.time.seconds;
 }
 
 // Walks no look at every target could take: what the search picks fits, is

@@ -186,7 +186,31 @@ INSTANTIATE_TEST_SUITE_P(
         refused("CheckAFolder", {"--check", "run"},
                 "run: --check reads the working folder (cd run && gen-plan --check)"),
         refused("FolderToCheck", {"run", "--check"},
-                "run: --check reads the working folder (cd run && gen-plan --check)")),
+                "run: --check reads the working folder (cd run && gen-plan --check)"),
+        // Arguments a terminal would show as nothing, or as other
+        // characters, quoted as gen quotes a value.
+        refused("EmptyArgument", {""}, "\"\": gen-plan reads standard input (gen-plan < \"\")"),
+        refused("TimeNotAscii",
+                {"--fit",
+                 "\xff"
+                 "9s"},
+                "--fit: not a time: \"\\xFF9s\" " + not_a_time),
+        refused("QuoteInTime", {"--fit", "5\"s"}, "--fit: not a time: \"5\\\"s\" " + not_a_time),
+        refused("OptionNotAscii", {"--bogus\xc3"}, "unknown option: \"--bogus\\xC3\""),
+        refused("ControlInInputFile", {"a\x01"},
+                "\"a\\x01\": gen-plan reads standard input (gen-plan < \"a\\x01\")"),
+        // A space after a comma is named with the comma form, in one
+        // argument or in two.
+        refused("SpaceAfterComma", {"--fit", "5s,", "10s"},
+                "10s: --fit's times are separated by commas, without spaces (--fit 5s,10s,...)"),
+        refused("SpaceAfterCommaJoined", {"--fit=5s,", "10s,20s"},
+                "10s,20s: --fit's times are separated by commas, without spaces (--fit "
+                "5s,10s,20s,...)"),
+        refused("SpaceAfterCommaInOne", {"--fit", "1s, 2s, 3s, 4s, 5s"},
+                "\"1s, 2s, 3s, 4s, 5s\": --fit's times are separated by commas, without spaces "
+                "(--fit 1s,2s,3s,4s,5s)"),
+        refused("CommaBeforeNoTime", {"--fit", "5s,", "x"},
+                "--fit 5s,: 2 times, where it takes one for all five tests or five")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The time at the end of a line of gen-plan's, in seconds: "about 1 min 30
@@ -345,6 +369,54 @@ TEST_F(GenPlan, NamesTestsItCouldNotTime) {
           << told[t];
   }
   EXPECT_EQ(untimed, 1);
+}
+
+// With --fit, a value misread leaves standard output empty, so that no
+// test file is made from it, and the message is the reader's alone: a typo
+// in a test, a comma in a value, a last value that runs on.
+TEST_F(GenPlan, FitsNothingWhereAReadFailed) {
+  const struct {
+    std::string input, err;
+  } typos[] = {
+      {"12 0 1 1 0 0\n12 0 O 3 0 0\n" + after_first.substr(after_first.find('\n') + 1),
+       "gen-plan: test 37: a: not an integer: \"O\"\n"},
+      {"600 0 1 1 0 0\n600 0 1 1 0 0\n600 0 1,1 0 0\n600 0 1 1 0 0\n600 0 1 1 0 0\n",
+       "gen-plan: test 38: a: not an integer: \"1,1\"\n"},
+      {thirty + ".7", "gen-plan: test 40: d: not an integer: \"3.7\"\n"},
+  };
+  for (const auto& k : typos) {
+    const FitRun f = run_fit("1s", k.input);
+    EXPECT_EQ(f.result.status, 1) << k.input;
+    EXPECT_EQ(f.result.out, "") << k.input;
+    EXPECT_EQ(f.result.err, k.err) << k.input;
+  }
+}
+
+// The help to a full standard output: the failure is named, status 2.
+TEST_F(GenPlan, NamesAHelpItCouldNotWrite) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  Child child;
+  child.more = {"--help"};
+  child.output = "/dev/full";
+  const Result r = run("", child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen-plan: standard output: No space left on device\n");
+}
+
+// Where every target from the start fits in the time, the line says the
+// walk found is the longest there is: here every path runs off the right
+// end of the grid within a few rows.
+TEST_F(GenPlan, SaysWhereAFitIsTheLongestWalkFromItsStart) {
+  const FitRun f = run_fit("20s", "4 0 2 -3 0 0\n" + after_first);
+  ASSERT_TRUE(wrote_every_line(f));
+  EXPECT_EQ(f.tests[0], "4 0 2 -3 4 -1");
+  EXPECT_EQ(f.told[0],
+            "test 36: 4 0 2 -3 0 0 -> 4 0 2 -3 4 -1: 5 paths, under 1 ms, the longest walk from "
+            "this start");
+  // A time that bounds the walk says nothing of the kind.
+  const FitRun bounded = run_fit("5ms", "13 19 6 2 13 19\n" + after_first);
+  ASSERT_TRUE(wrote_every_line(bounded));
+  EXPECT_EQ(bounded.told[0].find("longest"), std::string::npos) << bounded.told[0];
 }
 
 }  // namespace

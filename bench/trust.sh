@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# How far gen-plan's forecasts can be trusted, four ways in one run, each as
+# gen's time over the forecast: 30 runs of --fit (each forecast of the cell
+# it chose against a plain gen-plan's of that cell right after, and gen on
+# it), a crowded machine (twice as many busy processes as cores), memory
+# short (a walk of 4 GB of rows with page cache filling all but 2 GB of the
+# free memory), and half the cores copying memory (bench/load.sh: five runs
+# of gen-plan, their spread, and gen). Each load lasts under a minute and
+# is ended, and the cache file deleted, before the next; about six minutes
+# in all, and 19 GB of disk for the cache at most (less where less is
+# free). Usage: bench/trust.sh [build directory, default build]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh" bench/trust.sh "${1:-build}"
+load=()
+stop_load() {
+  [ ${#load[@]} -eq 0 ] || kill "${load[@]}" 2>/dev/null || true
+  [ ${#load[@]} -eq 0 ] || wait "${load[@]}" 2>/dev/null || true
+  load=()
+}
+trap 'stop_load; rm -rf "$scratch"' EXIT
+cores=$(nproc)
+
+# gen alone on the test `n m a b c d` (four trivial tests after it), in s.
+gen_on() {
+  test_input "$1"
+  time_gen
+}
+# The forecast of the first line of a file of gen-plan's lines, in s.
+first_forecast() { seconds_of "$(head -n 1 "$1")"; }
+# Least and largest of the figures on standard input, as "0.91-1.12".
+span() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
+
+# 1. Thirty runs of --fit on three drafts; each chosen cell's forecast
+# against plain gen-plan's right after, and gen's time on each cell (timed
+# once a cell, as runs choose the same cells).
+drafts=("600 0 1 1 0 0" "21 0 11 1 0 0" "1000000 0 1 -30000 0 0")
+printf '%s\n' "${drafts[@]}" "1 0 1 1 1 1" "1 0 1 1 1 1" >draft.txt
+: >agree.txt
+: >fit_ratio.txt
+: >usage.txt
+declare -A taken
+for _ in $(seq 1 30); do
+  /usr/bin/time -f "%U %S %M" -a -o usage.txt "$build/gen-plan" --fit 1s <draft.txt \
+    >fitted.txt 2>fit_lines.txt
+  "$build/gen-plan" <fitted.txt >plain_lines.txt
+  for i in 1 2 3; do
+    cell=$(sed -n "${i}p" fitted.txt)
+    fit=$(seconds_of "$(sed -n "${i}p" fit_lines.txt)")
+    plain=$(seconds_of "$(sed -n "${i}p" plain_lines.txt)")
+    [ -n "${taken[$cell]:-}" ] || taken[$cell]=$(gen_on "$cell")
+    ratio "$fit" "$plain" >>agree.txt
+    ratio "${taken[$cell]}" "$fit" >>fit_ratio.txt
+  done
+done
+cpu=$(awk '{ t = $1 + $2; if (t > m) m = t } END { printf "%.2f", m }' usage.txt)
+kb=$(awk '{ if ($3 > m) m = $3 } END { print m }' usage.txt)
+
+# Three tests of a few seconds each, for the loads.
+tests=("13 0 6 2 9 19" "5 0 2 3 3 22" "100 0 1 1 50 8")
+# Each test's forecast now, and gen's time on it right after, as ratios.
+forecast_and_gen() {
+  local grid
+  for grid in "${tests[@]}"; do
+    test_input "$grid"
+    "$build/gen-plan" <input.txt >lines.txt
+    ratio "$(time_gen)" "$(first_forecast lines.txt)"
+  done
+}
+
+# 2. Quiet, for comparison.
+quiet=$(forecast_and_gen | span)
+
+# 3. Twice as many busy processes as cores.
+for ((i = 0; i < 2 * cores; ++i)); do
+  timeout 120 awk 'BEGIN { while (1) {} }' &
+  load+=($!)
+done
+sleep 1
+crowded=$(forecast_and_gen | span)
+stop_load
+
+# 4. Memory short: page cache over all but 2 GB of the free memory (at most
+# what leaves 30 GB of the disk free), then one path over 250,000,000 rows.
+free_kb=$(awk '/^MemFree:/ { print $2 }' /proc/meminfo)
+disk_kb=$(df -k --output=avail . | tail -n 1)
+cache_kb=$((free_kb - 2 * 1024 * 1024))
+[ "$cache_kb" -le $((disk_kb - 30 * 1024 * 1024)) ] || cache_kb=$((disk_kb - 30 * 1024 * 1024))
+deep="250000000 0 1 -250000000 125000001 0"
+short="not run (too little disk)"
+if [ "$cache_kb" -gt 0 ]; then
+  head -c "$((cache_kb / 1024))M" /dev/zero >cache.bin
+  sync
+  test_input "$deep"
+  "$build/gen-plan" <input.txt >lines.txt
+  named=$(head -n 1 lines.txt | sed 's/.* about [^,]*, //')
+  short="$(ratio "$(time_gen)" "$(first_forecast lines.txt)") ($((cache_kb / 1024 / 1024)) GB cached; the line: $named)"
+  rm -f cache.bin
+fi
+test_input "$deep"
+"$build/gen-plan" <input.txt >lines.txt
+free_ratio=$(ratio "$(time_gen)" "$(first_forecast lines.txt)")
+
+# 5. Half the cores copying memory: five forecasts of each test, their
+# spread, and gen on each against the middle one.
+"$here/load.sh" 120 "$((cores / 2))" &
+load+=($!)
+sleep 2
+: >half.txt
+: >spread.txt
+for grid in "${tests[@]}"; do
+  test_input "$grid"
+  for _ in 1 2 3 4 5; do first_forecast <("$build/gen-plan" <input.txt); done | sort -g >five.txt
+  awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f\n", hi / lo }' five.txt >>spread.txt
+  ratio "$(time_gen)" "$(sed -n 3p five.txt)" >>half.txt
+done
+stop_load
+
+printf '%-44s %s\n' "case" "gen's time over the forecast"
+printf '%-44s %s\n' "30 runs of --fit 1s, three drafts" "$(span <fit_ratio.txt)"
+printf '%-44s %s\n' "quiet, three tests" "$quiet"
+printf '%-44s %s\n' "$((2 * cores)) busy processes on $cores cores" "$crowded"
+printf '%-44s %s\n' "memory short" "$short"
+printf '%-44s %s\n' "the same walk, the cache deleted" "$free_ratio"
+printf '%-44s %s\n' "$((cores / 2)) of $cores cores copying memory" "$(span <half.txt)"
+echo
+echo "--fit's forecast over plain gen-plan's right after, 90 cells: $(span <agree.txt)," \
+  "$(awk '$1 < 1 / 1.3 || $1 > 1.3' agree.txt | wc -l) of them past 1.3"
+echo "five forecasts under half-busy cores, largest over least: $(span <spread.txt)"
+echo "each --fit run: at most $cpu s of CPU and $((kb / 1024)) MB"
+awk '{ if ($1 < 1 / 1.3 || $1 > 1.3) bad = 1 } END { exit bad }' agree.txt spread.txt

@@ -1,0 +1,84 @@
+// gen-plan and memory, on stand-in figures of the system's (tests/faults.cpp
+// loaded into it): the memory a large walk takes named on its line, and how
+// much more than is free now; --fit's choice within the memory ceiling,
+// which gen then walks. A few runs of gen-plan and one of gen, under 1 s.
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+class GenPlanMemory : public Gen {
+ protected:
+  GenPlanMemory() : Gen(GEN_PLAN_PATH) {}
+};
+
+#ifdef FAULTS_PATH
+// /proc/meminfo with so many kB free, without the cache, and available.
+std::string meminfo(long long free_kb, long long available_kb) {
+  return "MemTotal:       99999999 kB\nMemFree:        " + std::to_string(free_kb) +
+         " kB\nMemAvailable:   " + std::to_string(available_kb) + " kB\n";
+}
+
+// A walk of 100 MB of rows or more names them on its line, and where they
+// need more than is free now, how much more: one path over 10^7 rows, 160
+// MB, with memory free and with 100 MB free of 10 GB available.
+TEST_F(GenPlanMemory, NamesTheMemoryOfLargeWalks) {
+  const fs::path stand_in = root / "stand-in";
+  const std::string test = typed({one_path(10'000'000)}) + after_first;
+  const struct {
+    long long free_kb;
+    std::string ends;
+  } cases[] = {
+      {9'999'999, "paths, about"},
+      {100'000,
+       ", 160 MB of rows, 59 MB more than is free now (the system frees it first, which "
+       "takes gen longer)"},
+  };
+  for (const auto& k : cases) {
+    lay_out(stand_in, {{"proc/meminfo", meminfo(k.free_kb, 9'999'999)}});
+    Child child;
+    child.stand_in = stand_in.c_str();
+    child.address_space = 0;
+    const Result r = run(test, child);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string line = lines_of(r.out).at(0);
+    EXPECT_TRUE(line.starts_with("test 36: 10000000 0 1 -10000000 5000000 -1: 1 path, about "))
+        << line;
+    if (k.free_kb > 1'000'000) {
+      EXPECT_TRUE(line.ends_with(", 160 MB of rows")) << line;
+    } else {
+      EXPECT_TRUE(line.ends_with(k.ends)) << line;
+    }
+  }
+}
+
+// --fit reads the memory ceiling before the first test's search, and gen
+// then walks what it chose: here memory allows 9.4 million rows, of the
+// hundreds of millions the time would allow one path down.
+TEST_F(GenPlanMemory, FitsNoWalkGenWouldRefuse) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, {{"proc/meminfo", meminfo(9'999'999, 150'000)}});
+  Child child;
+  child.stand_in = stand_in.c_str();
+  child.address_space = 0;
+  child.more = {"--fit", "200ms,1s,1s,1s,1s"};
+  const Result plan = run("2000000000 0 1 -2147483647 1 -1\n" + after_first, child);
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  const std::vector<std::string> told = lines_of(plan.err);
+  ASSERT_EQ(told.size(), 6u) << plan.err;
+  EXPECT_EQ(told[0].find("not enough memory"), std::string::npos) << told[0];
+  clear_work();
+  Child gen = child;
+  gen.program = GEN_PATH;
+  gen.more = {};
+  const Result r = run(plan.out, gen);
+  EXPECT_EQ(r.status, 0) << r.err << " on " << plan.out;
+  EXPECT_EQ(r.err, "");
+}
+#endif
+
+}  // namespace
+}  // namespace e2e
