@@ -2,7 +2,7 @@
 // read only as far as a fault would show, each input file read in gen's
 // form, and each answer set beside its test's count modulo 2^32. Two small
 // reads and a count a test; tests/check_test.cpp judges pairs of files,
-// tests/gen_plan_command_test.cpp runs it on folders.
+// tests/gen_plan_check_test.cpp runs it on folders.
 #include "check.h"
 
 #include <algorithm>
@@ -30,29 +30,13 @@
 
 namespace {
 
-// Bytes as gen's messages quote a word: at most 40, those outside printable
-// ASCII as \xHH, `"` and `\` behind a `\`, and "..." after the quote where
-// there are more; but line ends and tabs as \n, \r and \t, as a file's
-// lines are what is shown.
+// Bytes as gen's messages quote a word, at most 40 and "..." after the quote
+// where there are more; but line ends and tabs as \n, \r and \t, as a
+// file's lines are what is shown.
 std::string quote(const std::string& bytes) {
   constexpr std::size_t shown = 40;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
-    const auto ch = static_cast<unsigned char>(bytes[i]);
-    if (ch == '\n' || ch == '\r' || ch == '\t') {
-      text += ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : "\\t";
-    } else if (ch == '"' || ch == '\\') {
-      text += '\\';
-      text += static_cast<char>(ch);
-    } else if (ch < 0x20 || ch > 0x7e) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-      text += hex;
-    } else {
-      text += static_cast<char>(ch);
-    }
-  }
-  return text + (bytes.size() > shown ? "\"..." : "\"");
+  return quoted(std::string_view(bytes).substr(0, shown), true) +
+         (bytes.size() > shown ? "..." : "");
 }
 
 // Test t's file of a kind, "in" or "out": ".36.in", as gen names it.

@@ -202,11 +202,13 @@ std::optional<Tape> tape;
 
 }  // namespace
 
-std::string quoted(std::string_view word) {
+std::string quoted(std::string_view word, bool named_line_ends) {
   std::string text = "\"";
   for (const char byte : word) {
     const auto ch = static_cast<unsigned char>(byte);
-    if (ch == '"' || ch == '\\') {
+    if (named_line_ends && (ch == '\n' || ch == '\r' || ch == '\t')) {
+      text += ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : "\\t";
+    } else if (ch == '"' || ch == '\\') {
       text += '\\';
       text += byte;
     } else if (ch < 0x20 || ch > 0x7e) {

@@ -31,8 +31,9 @@ TestValues current_test();
 std::string spaced(std::initializer_list<long long> values);
 
 // A word as messages quote it: within `"`, bytes outside printable ASCII as
-// \xHH, `"` and `\` behind a `\`.
-std::string quoted(std::string_view word);
+// \xHH, `"` and `\` behind a `\`; with named_line_ends, line ends and tabs
+// as \n, \r and \t, where what is quoted is a file's lines.
+std::string quoted(std::string_view word, bool named_line_ends = false);
 
 // Whether a read failed or a word ran on: exit status 1.
 bool reading_failed();

@@ -1,0 +1,29 @@
+// gen-plan's command line: what it takes (--fit with one time or five,
+// --check, --help) and how it names what it does not. A few string
+// operations; tests/plan_options_test.cpp reads times and
+// tests/gen_plan_command_test.cpp runs the options table end to end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The usage line, on standard error with each refusal, and the help after it.
+extern const char* const usage;
+extern const char* const help;
+
+struct Options {
+  bool help = false;
+  bool check = false;
+  std::vector<std::string> times;  // as given, one a test, where fitting
+  std::vector<double> budgets;
+};
+
+// A time as --fit takes it: digits, a decimal part if any, and a unit, with
+// nothing between; more than zero. Seconds, or nothing where it is no such
+// time.
+std::optional<double> seconds_of(const std::string& text);
+
+// The arguments, or nothing where one is not taken: the first such is named
+// on standard error with the usage line.
+std::optional<Options> options(int argc, char** argv);
