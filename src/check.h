@@ -1,7 +1,7 @@
 // gen-plan --check: whether the ten files in the working folder are what gen
 // writes, each input file in gen's form and each answer its test's count,
 // counted a second way (modular_count.h). A few small reads and the counts;
-// tests/check_test.cpp judges pairs of files, tests/gen_plan_command_test.cpp
+// tests/check_test.cpp judges pairs of files, tests/gen_plan_check_test.cpp
 // runs it on folders.
 #pragma once
 
