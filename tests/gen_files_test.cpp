@@ -587,7 +587,7 @@ TEST_F(Gen, LooksAgainAtANameThatWentBetweenLookAndOpen) {
     const Result r = run(thirty, child);
     if (r.status == 125) GTEST_SKIP() << "no /proc of gen's own here: " << r.err;
     if (without_proc && sanitizer_descriptors() > 0 && r.err.find("gen: ") == std::string::npos &&
-        r.status != 0)
+        (r.status != 0 || r.err != ""))
       GTEST_SKIP() << "the sanitizer's runtime needs /proc: " << r.err;
     EXPECT_EQ(r.status, 0) << (without_proc ? "without /proc" : "");
     EXPECT_EQ(r.err, "") << (without_proc ? "without /proc" : "");

@@ -81,7 +81,7 @@ TEST_F(Gen, NamesAWalkThatDoesNotFit) {
   tests[0] = {100000000, 0, 1, -100000000, 0, 0};
   Child fitting = plan;
   fitting.argument = "--fit";
-  fitting.more = {"1h"};
+  fitting.more.assign(1, "1h");
   r = run(typed(tests), fitting);
   EXPECT_EQ(r.status, 0) << r.err;
   std::istringstream fitted(r.out);

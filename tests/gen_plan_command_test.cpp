@@ -396,7 +396,7 @@ TEST_F(GenPlan, FitsNothingWhereAReadFailed) {
 TEST_F(GenPlan, NamesAHelpItCouldNotWrite) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   Child child;
-  child.more = {"--help"};
+  child.more.assign(1, "--help");
   child.output = "/dev/full";
   const Result r = run("", child);
   EXPECT_EQ(r.status, 2);

@@ -55,7 +55,7 @@ TEST_P(Reads, FollowTheStreamRules) {
     EXPECT_EQ(plan.err, k.closed & 4u ? "" : "gen-plan: standard output is closed\n");
     // Its help as well, which is all that run writes.
     Child help = as_plan;
-    help.more = {"--help"};
+    help.more.assign(1, "--help");
     const Result told = run(k.input, help);
     EXPECT_EQ(told.status, 2);
     EXPECT_EQ(told.err, plan.err);

@@ -61,7 +61,7 @@ TEST_F(Gen, NamesIgnoredArguments) {
   // Of several, the first is the one a user meant as the input.
   clear_work();
   child.argument = "first.txt";
-  child.more = {"second.txt"};
+  child.more.assign(1, "second.txt");
   r = run(thirty, child);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "gen: arguments are ignored: gen reads standard input (gen < first.txt)\n");

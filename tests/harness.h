@@ -134,11 +134,13 @@ struct Child {
   // The work folder bound onto `folder`, in a mount namespace of gen's own;
   // where that cannot be made, the child ends as for empty_dev.
   bool bind_work = false;
-  const char* argument = nullptr;      // one command-line argument, or none
-  std::vector<const char*> more = {};  // arguments after it
-  const char* output = nullptr;        // a file standard output is opened on, for writing
-  rlim_t stack = RLIM_INFINITY;        // the largest stack gen may have (ulimit -s)
-  uid_t user = 0;                      // the user gen runs as, where not the suite's own
+  const char* argument = nullptr;  // one command-line argument, or none
+  // Arguments after it. One is set with more.assign(1, arg): GCC 14 warns
+  // (-Warray-bounds), wrongly, on a vector assigned a list of one.
+  std::vector<const char*> more = {};
+  const char* output = nullptr;  // a file standard output is opened on, for writing
+  rlim_t stack = RLIM_INFINITY;  // the largest stack gen may have (ulimit -s)
+  uid_t user = 0;                // the user gen runs as, where not the suite's own
   mode_t umask = 022;
   // What runs, where not the fixture's program: GEN_PLAN_PATH, which reads
   // as gen does, for a test of gen's that checks gen-plan too, or GEN_PATH.
