@@ -17,13 +17,15 @@
 #if defined(__linux__)
 #include <fcntl.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #endif
 
 #include "paths.h"
+#if defined(__linux__)
+#include "system_files.h"
+#endif
 
 double wall_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -48,14 +50,7 @@ double crowd_share() {
   // "procs_running N" in /proc/stat, this process among them, after a line
   // for each CPU and one of interrupt counts: kept outside the stack.
   static char text[1 << 16];
-  const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  std::size_t got = 0;
-  for (ssize_t part;
-       got + 1 < sizeof text && (part = read(fd, text + got, sizeof text - 1 - got)) > 0;)
-    got += static_cast<std::size_t>(part);
-  close(fd);
-  text[got] = '\0';
+  if (!system_files::read_text(AT_FDCWD, "/proc/stat", text, sizeof text)) return 1;
   const char* line = std::strstr(text, "\nprocs_running ");
   cpu_set_t set;
   if (line == nullptr || sched_getaffinity(0, sizeof set, &set) != 0) return 1;
