@@ -63,4 +63,19 @@ std::uint64_t sum_of_least(std::int64_t z, std::int64_t v) {
   return u * (u + 1) / 2 + (w - u) * u;
 }
 
+Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
+  Matrix m(static_cast<std::size_t>(to),
+           std::vector<std::uint64_t>(static_cast<std::size_t>(from)));
+  for (std::int64_t j = 0; j < to; ++j)
+    for (std::int64_t k = 0; k < from; ++k)
+      m[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
+          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1);
+  return m;
+}
+
+bool leans_repeat(const Band& band, std::int64_t t, std::int64_t end, std::int64_t last) {
+  const bool away = end <= std::min<std::int64_t>(last, 0) - 4 || (t >= 1 && end <= last - 3);
+  return away && band.lean(t) == band.lean(end - 2) && band.lean(t + 1) == band.lean(end - 1);
+}
+
 }  // namespace counting

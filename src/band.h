@@ -116,11 +116,13 @@ class Pipeline {
   // Count j of the row after that: the second row's counts that enter cells
   // 0 .. j, from above-left and above-right, in closed form, as the second
   // row's counts are piecewise linear in j.
-  std::uint64_t third(std::int64_t j) const {
+  std::uint64_t third(std::int64_t j) const { return std::min(third_exact(j), cap); }
+  // The same without the cap: below 2^63, as each sum of the second row's
+  // counts is below 2^62.
+  std::uint64_t third_exact(std::int64_t j) const {
     if (j < 0 || j >= third_width_) return 0;
-    const std::uint64_t sum = second_upto(j + second_lean_) - second_upto(second_lean_ - 1) +
-                              second_upto(j + second_lean_ - 1) - second_upto(second_lean_ - 2);
-    return std::min(sum, cap);
+    return second_upto(j + second_lean_) - second_upto(second_lean_ - 1) +
+           second_upto(j + second_lean_ - 1) - second_upto(second_lean_ - 2);
   }
 
   std::int64_t second_width() const { return second_width_; }
@@ -189,5 +191,25 @@ class Pipeline {
   int start_lean_, second_lean_;
   std::vector<Stage> stages_;
 };
+
+// Past the first rows, a stretch of rows that repeats with period 2 is
+// taken at once: two rows' step as a matrix, raised to the number of pairs.
+// Matrices are at most this many cells a side, for at least this many pairs.
+constexpr std::int64_t widest_matrix = 64;
+constexpr std::int64_t fewest_pairs = 8;
+
+using Matrix = std::vector<std::vector<std::uint64_t>>;
+
+// One row's step as a matrix, from `from` cells to `to` cells: cell j sums
+// the cells of the row above that enter cells 0 .. j, those up to j + lean
+// and j + lean - 1. Its entries are 0, 1 or 2, whatever the counts' sums.
+Matrix step_matrix(int lean, std::int64_t from, std::int64_t to);
+
+// Whether rows t .. end, end - t even, may repeat with period 2 as a stretch:
+// they lie away from row 0 and from the target row `last`, where a band
+// edge is a line or the least of a few lines of one slope, by parity, and
+// their leans are one for each parity. Whether their widths repeat too is
+// for each count to say, as each keeps rows of its own widths.
+bool leans_repeat(const Band& band, std::int64_t t, std::int64_t end, std::int64_t last);
 
 }  // namespace counting

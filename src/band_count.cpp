@@ -23,27 +23,6 @@ static_assert(cap == many_paths + 1);
 // that.
 constexpr std::int64_t pipelined = 24;
 
-// Past the pipeline, rows are laid out one at a time, but a stretch of rows
-// that repeats with period 2 is taken at once: two rows' step as a matrix,
-// raised to the number of pairs. Matrices are at most this many cells a side
-// (and one more for the moves they add up).
-constexpr std::int64_t widest_matrix = 64;
-constexpr std::int64_t fewest_pairs = 8;
-
-using Matrix = std::vector<std::vector<std::uint64_t>>;
-
-// One row's step as a matrix, from `from` cells to `to` cells: cell j sums
-// the cells m of the row above that enter cells 0 .. j.
-Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
-  Matrix m(static_cast<std::size_t>(to),
-           std::vector<std::uint64_t>(static_cast<std::size_t>(from)));
-  for (std::int64_t j = 0; j < to; ++j)
-    for (std::int64_t k = 0; k < from; ++k)
-      m[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
-          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1);
-  return m;
-}
-
 Matrix product(const Matrix& p, const Matrix& q) {
   Matrix r(p.size(), std::vector<std::uint64_t>(q.front().size()));
   for (std::size_t i = 0; i < p.size(); ++i)
@@ -83,9 +62,7 @@ enum class Repeat {
 Repeat repeats(const Band& band, std::int64_t t, std::int64_t pairs, std::int64_t size, bool capped,
                std::int64_t last) {
   const std::int64_t end = t + 2 * pairs;
-  const bool away = end <= std::min<std::int64_t>(last, 0) - 4 || (t >= 1 && end <= last - 3);
-  if (!away || band.lean(t) != band.lean(end - 2) || band.lean(t + 1) != band.lean(end - 1))
-    return Repeat::no;
+  if (!leans_repeat(band, t, end, last)) return Repeat::no;
   if (capped && size <= widest_matrix && band.width(t) >= size && band.width(end) >= size &&
       band.width(t + 1) >= size && band.width(end - 1) >= size)
     return Repeat::wide;

@@ -14,41 +14,18 @@
 namespace {
 
 using counting::Band;
+using counting::fewest_pairs;
+using counting::Matrix;
+using counting::Pipeline;
+using counting::step_matrix;
+using counting::widest_matrix;
 using Row = std::vector<std::uint64_t>;
-using Matrix = std::vector<Row>;
 
 // Sums and products of counts wrap modulo 2^64, as unsigned arithmetic does.
 
-// w (w + 1) / 2 modulo 2^64: the even factor is halved before the product,
-// which then wraps only as the modulus does.
-std::uint64_t triangle(std::uint64_t w) { return w % 2 == 0 ? w / 2 * (w + 1) : (w + 1) / 2 * w; }
-
-// The sum of min(w, v) over w = 0 .. z, v >= 0, modulo 2^64.
-std::uint64_t sum_of_least(std::int64_t z, std::int64_t v) {
-  if (z <= 0) return 0;
-  const auto w = static_cast<std::uint64_t>(z), u = static_cast<std::uint64_t>(v);
-  return w <= u ? triangle(w) : triangle(u) + (w - u) * u;
-}
-
-// Stretches taken at once, as gen-plan's own count takes them: two rows'
-// step as a matrix of at most this many cells a side, for at least this
-// many pairs of rows.
-constexpr std::int64_t widest_matrix = 64;
-constexpr std::int64_t fewest_pairs = 8;
 // What a row laid out costs beyond its cells, in sums: its band edges and
 // the look for a stretch that repeats.
 constexpr std::uint64_t row_cost = 64;
-
-// One row's step, from `from` cells to `to`: cell j sums the cells of the
-// row above that enter cells 0 .. j, those up to j + lean and j + lean - 1.
-Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
-  Matrix m(static_cast<std::size_t>(to), Row(static_cast<std::size_t>(from)));
-  for (std::int64_t j = 0; j < to; ++j)
-    for (std::int64_t k = 0; k < from; ++k)
-      m[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] = static_cast<std::uint64_t>(
-          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1));
-  return m;
-}
 
 Matrix product(const Matrix& p, const Matrix& q) {
   Matrix r(p.size(), Row(q.front().size()));
@@ -119,41 +96,16 @@ class Counter {
     return std::min(band_.width(t), target_ + leans + 1);
   }
 
-  // The start row holds 1s, start_ of them; the row below it counts them in
-  // closed form, min(j + u, v) for each of its two entries, and the row
-  // after that sums those, in closed form too.
-  std::int64_t ones_offset(int l) const { return l + 1 - std::max(l, 0); }
-  std::int64_t ones_left(int l) const { return start_ - std::max(l, 0); }
-  std::uint64_t second(std::int64_t j) const {
-    std::uint64_t sum = 0;
-    for (const int l : {lean_, lean_ - 1})
-      sum += static_cast<std::uint64_t>(std::min(j + ones_offset(l), ones_left(l)));
-    return sum;
-  }
-  // The second row's counts 0 .. k, summed.
-  std::uint64_t second_upto(std::int64_t k) const {
-    k = std::min(k, second_width_ - 1);
-    if (k < 0) return 0;
-    std::uint64_t sum = 0;
-    for (const int l : {lean_, lean_ - 1}) sum += sum_of_least(k + ones_offset(l), ones_left(l));
-    return sum;
-  }
-  std::uint64_t third(std::int64_t j) const {
-    const int l = second_lean_;
-    return second_upto(j + l) - second_upto(l - 1) + second_upto(j + l - 1) - second_upto(l - 2);
-  }
-
   bool afford(std::uint64_t sums);
   bool lay_out_room(std::int64_t cells);
   bool repeats(std::int64_t t, std::int64_t pairs) const;
   std::int64_t jump(Row& row, std::int64_t t);
-  ModularCount laid_out();
+  ModularCount laid_out(const Pipeline& first_rows);
 
   const TestValues& test_;
   const Band band_;
   const std::int32_t y_, last_;
-  std::int64_t target_ = 0, held_ = 0, start_ = 0, second_width_ = 0;
-  int lean_ = 0, second_lean_ = 0;
+  std::int64_t target_ = 0, held_ = 0;
   std::uint64_t spent_ = 0;
   ModularCount result_;
 };
@@ -164,19 +116,19 @@ ModularCount Counter::count() {
   if (y_ == last_) return result_;
   target_ = test_.c - band_.left(last_);
   held_ = first_held();
-  start_ = band_.width(y_);
-  lean_ = band_.lean(y_);
-  second_width_ = band_.width(std::int64_t{y_} + 1);
-  second_lean_ = band_.lean(std::int64_t{y_} + 1);
+  // The start row's 1s and the two rows below it in closed form, as
+  // gen-plan's own count has them: exact, as no count of theirs reaches
+  // 2^64 (the third's before its cap).
+  const Pipeline first_rows(band_, y_, std::min<std::int64_t>(last_, std::int64_t{y_} + 2));
   if (last_ == std::int64_t{y_} + 1) {
-    result_.paths = second(target_);
+    result_.paths = first_rows.second(target_);
     return result_;
   }
   if (last_ == std::int64_t{y_} + 2) {
-    result_.paths = third(target_);
+    result_.paths = first_rows.third_exact(target_);
     return result_;
   }
-  return laid_out();
+  return laid_out(first_rows);
 }
 
 // Charges `sums` to the count; false, the count stopped, where that is
@@ -195,11 +147,12 @@ bool Counter::lay_out_room(std::int64_t cells) {
 }
 
 // From the third row below the start on, row by row or a stretch at once.
-ModularCount Counter::laid_out() {
+ModularCount Counter::laid_out(const Pipeline& first_rows) {
   std::int64_t t = std::int64_t{y_} + 2;
   if (!lay_out_room(need(t))) return result_;
   Row row(static_cast<std::size_t>(need(t)));
-  for (std::size_t j = 0; j < row.size(); ++j) row[j] = third(static_cast<std::int64_t>(j));
+  for (std::size_t j = 0; j < row.size(); ++j)
+    row[j] = first_rows.third_exact(static_cast<std::int64_t>(j));
   while (t < last_) {
     const std::int64_t pairs = jump(row, t);
     if (pairs < 0) return result_;
@@ -225,9 +178,7 @@ ModularCount Counter::laid_out() {
 // stretch's first, middle and last row, it is equal all through.
 bool Counter::repeats(std::int64_t t, std::int64_t pairs) const {
   const std::int64_t end = t + 2 * pairs;
-  const bool away = end <= std::min<std::int64_t>(last_, 0) - 4 || (t >= 1 && end <= last_ - 3);
-  if (!away || band_.lean(t) != band_.lean(end - 2) || band_.lean(t + 1) != band_.lean(end - 1))
-    return false;
+  if (!counting::leans_repeat(band_, t, end, last_)) return false;
   const std::int64_t even = need(t), odd = need(t + 1);
   return even <= widest_matrix && odd <= widest_matrix && need(t + 2 * (pairs / 2)) == even &&
          need(end) == even && need(t + 1 + 2 * ((pairs - 1) / 2)) == odd && need(end - 1) == odd;
