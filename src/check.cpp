@@ -183,8 +183,7 @@ std::string why_not_counted(const ModularCount& count) {
 // the count.
 Verdict judge_answer(const std::string& head, int t, const TestValues& test, const FileFound& out) {
   const std::string in_name = file_name(t, "in"), out_name = file_name(t, "out");
-  const std::string values =
-      in_name + " " + spaced({test.n, test.m, test.a, test.b, test.c, test.d}) + ", ";
+  const std::string values = in_name + " " + spaced(test) + ", ";
   if (out.kind == FileFound::Kind::not_regular || out.kind == FileFound::Kind::unreadable)
     return {Verdict::Kind::unreadable,
             head + values + out_name + ": " +

@@ -80,7 +80,7 @@ Moved fitted(const TestValues& given, std::size_t i, const Options& o,
   if (fit.found) {
     test.c = fit.c;
     test.d = fit.d;
-    return {test, " -> " + spaced({test.n, test.m, test.a, test.b, test.c, test.d}), fit.longest};
+    return {test, " -> " + spaced(test), fit.longest};
   }
   if (!fit.reachable) return {test, ": kept, as no cell is reachable from the start"};
   return {test, ": kept, as no target fits in " + o.times[i] + " (the shortest walk, " +
@@ -112,7 +112,7 @@ std::string figures(const TestValues& test, int t, const std::optional<Costs>& c
 }
 
 std::string line_of(int t, const TestValues& v) {
-  return "test " + std::to_string(t) + ": " + spaced({v.n, v.m, v.a, v.b, v.c, v.d});
+  return "test " + std::to_string(t) + ": " + spaced(v);
 }
 
 // Each test read, and its line; then the run's line.
@@ -154,7 +154,7 @@ void fit_all(const Options& o) {
   RunTotal total;
   for (std::size_t i = 0; i < given.size(); ++i) {
     const TestValues& v = moved[i].test;
-    say(spaced({v.n, v.m, v.a, v.b, v.c, v.d}) + "\n");
+    say(spaced(v) + "\n");
     const int t = first_test + static_cast<int>(i);
     const std::string line = line_of(t, given[i]) + moved[i].told + ": " +
                              figures(v, t, costs, total) +

@@ -238,6 +238,10 @@ std::string spaced(std::initializer_list<long long> values) {
   return text;
 }
 
+std::string spaced(const TestValues& test) {
+  return spaced({test.n, test.m, test.a, test.b, test.c, test.d});
+}
+
 void read_test(int t) {
   read_one(*tape, n, t, "n");
   read_one(*tape, m, t, "m");

@@ -29,6 +29,8 @@ TestValues current_test();
 
 // Values as gen writes them in an input file: in decimal, one space between.
 std::string spaced(std::initializer_list<long long> values);
+// A test's six values so, on one line: "5 5 1 1 3 5".
+std::string spaced(const TestValues& test);
 
 // A word as messages quote it: within `"`, bytes outside printable ASCII as
 // \xHH, `"` and `\` behind a `\`; with named_line_ends, line ends and tabs
