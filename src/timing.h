@@ -12,7 +12,6 @@
 // What each kind of work costs f here, in seconds; a cost left out is none.
 struct Costs {
   double per_path = 0, per_step = 0, per_row = 0, per_turn = 0, per_wheel = 0;
-  bool operator==(const Costs&) const = default;
 };
 
 // What a measurement reads of the machine, each a stand-in in the tests:
