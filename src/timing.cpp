@@ -207,15 +207,20 @@ Costs Timing::costs() const {
   // gen's run, whose own walk the caches favour (with half the cores copying
   // memory, the batch two thirds of the way from the fastest foresaw up to
   // 1.5 times gen's time).
-  std::vector<Batch> by_pace = batches_, by_share = batches_;
-  const auto at = [](std::vector<Batch>& v, std::size_t i, auto key) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i), v.end(),
-                     [&](const Batch& l, const Batch& r) { return key(l) < key(r); });
-    return v[i];
-  };
-  const Costs k = at(by_pace, by_pace.size() / 2, [](const Batch& b) { return b.pace; }).costs;
-  const double share =
-      at(by_share, by_share.size() / 2, [](const Batch& b) { return b.share; }).share;
+  std::vector<Batch> by_pace = batches_;
+  std::nth_element(by_pace.begin(),
+                   by_pace.begin() + static_cast<std::ptrdiff_t>(by_pace.size() / 2), by_pace.end(),
+                   [](const Batch& l, const Batch& r) { return l.pace < r.pace; });
+  const Costs k = by_pace[by_pace.size() / 2].costs;
+  // Of the shares, the largest: waking from its pause, a batch may be put on
+  // a core with more than its part of the processes ready to run, which the
+  // scheduler's balancing undoes within a second for a process that never
+  // sleeps, as gen's walk (30 busy processes on 15 cores: batches got a
+  // third of a core or half, gen half over its seconds). A share above
+  // gen's is bounded in every batch by what the processes ready to run
+  // leave, and a quota or a core shared for the whole run holds in all.
+  double share = 0;
+  for (const Batch& b : batches_) share = std::max(share, b.share);
   // Seconds of CPU time over the share of a core gen will get: its wall time.
   return {k.per_path / share, k.per_step / share, k.per_row / share, k.per_turn / share,
           k.per_wheel / share};

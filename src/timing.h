@@ -42,8 +42,10 @@ std::int32_t walk_probe(const TestValues& walk);  // f's walk, with no ceiling
 // time over its wall time and what the processes ready to run leave (a
 // process that has just started gets more than its share for a while,
 // which gen, running for seconds, does not). Batches that disagree are
-// measured again, and the middle one stands: what a run of gen sees, not a
-// moment's boost. Throws NotEnoughMemory where a walk's rows cannot be had.
+// measured again, and the middle one's costs stand: what a run of gen sees,
+// not a moment's boost, at the largest batch's share, which gen, never
+// sleeping, is balanced to. Throws NotEnoughMemory where a walk's rows
+// cannot be had.
 class Timing {
  public:
   explicit Timing(Walker walker = walk_probe, Machine machine = {})

@@ -247,9 +247,10 @@ TEST(MeasureCosts, AreNotFooledByAFastMoment) {
 // it got, the least of its CPU time over its wall time (a core shared, or
 // a quota) and the share the processes ready to run leave (a process just
 // started gets more than its share for a while, which gen's seconds do
-// not); the middle batch's share stands, so that one batch's moment counts
-// for little. A wall clock that reads less than the CPU clock is its grain,
-// and a whole core is the most.
+// not); the largest batch's share stands, as a batch put on a crowded core
+// after its pause gets less than gen, balanced over its seconds, does. A
+// wall clock that reads less than the CPU clock is its grain, and a whole
+// core is the most.
 // A share at every third reading, the others 1: a batch's mean is a
 // third of the way from 1 to it.
 std::vector<double> every_third(double share) {
@@ -267,11 +268,14 @@ TEST(MeasureCosts, AreOfTheWallTimeAtTheShareOfACoreGenGets) {
       {"half a core", runs_of({{0.5, 30}}), {}, 2},
       {"a third of one", runs_of({{1.0 / 3, 30}}), {}, 3},
       {"a moment without one", runs_of({{0.1, 3}}), {}, 1},
+      {"a last moment without one", runs_of({{1, 12}, {0.1, 3}}), {}, 1},
       {"a coarse wall clock", runs_of({{4, 30}}), {}, 1},
       {"twice as many ready as cores", {}, runs_of({{0.5, 200}}), 2},
       {"crowded in one batch", {}, runs_of({{0.25, 21}}), 1},
       {"crowded at one walk in three", {}, every_third(0.4), 1 / 0.8},
       {"crowded and sharing", runs_of({{0.5, 30}}), runs_of({{0.25, 200}}), 4},
+      {"put on a crowded core in three batches of five", runs_of({{1.0 / 3, 9}, {0.5, 30}}),
+       runs_of({{0.48, 200}}), 1 / 0.48},
   };
   for (const auto& k : shares) {
     SCOPED_TRACE(k.name);
