@@ -55,9 +55,11 @@ TEST_F(GenPlanMemory, NamesTheMemoryOfLargeWalks) {
   }
 }
 
-// --fit reads the memory ceiling before the first test's search, and gen
-// then walks what it chose: here memory allows 9.4 million rows, of the
-// hundreds of millions the time would allow one path down.
+// Where memory allows 9.4 million rows, of the hundreds of millions the
+// first test's time would allow one path down, --fit's choice is a walk gen
+// makes: its line names no refusal, and gen walks it. (The search finds a
+// walk of a few rows as long, as paths cost something on any machine; the
+// ceiling it is handed decides only where a walk's time is all its rows.)
 TEST_F(GenPlanMemory, FitsNoWalkGenWouldRefuse) {
   const fs::path stand_in = root / "stand-in";
   lay_out(stand_in, {{"proc/meminfo", meminfo(9'999'999, 150'000)}});
