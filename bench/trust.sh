@@ -2,13 +2,14 @@
 # How far gen-plan's forecasts can be trusted, four ways in one run, each as
 # gen's time over the forecast: 30 runs of --fit (each forecast of the cell
 # it chose against a plain gen-plan's of that cell right after, and gen on
-# it), a crowded machine (twice as many busy processes as cores), memory
-# short (a walk of 4 GB of rows with page cache filling all but 2 GB of the
-# free memory), and half the cores copying memory (bench/load.sh: five runs
-# of gen-plan, their spread, and gen). Each load lasts under a minute and
-# is ended, and the cache file deleted, before the next; about six minutes
-# in all, and 19 GB of disk for the cache at most (less where less is
-# free). Usage: bench/trust.sh [build directory, default build]
+# it), a crowded machine (twice as many busy processes as cores; gen runs
+# three times a test, and the spread of its own times is printed beside),
+# memory short (a walk of 4 GB of rows with page cache filling all but 2 GB
+# of the free memory), and half the cores copying memory (bench/load.sh:
+# five runs of gen-plan, their spread, and gen). Each load lasts about a
+# minute and is ended, and the cache file deleted, before the next; about
+# eight minutes in all, and 19 GB of disk for the cache at most (less where
+# less is free). Usage: bench/trust.sh [build directory, default build]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh" bench/trust.sh "${1:-build}"
@@ -72,13 +73,24 @@ forecast_and_gen() {
 # 2. Quiet, for comparison.
 quiet=$(forecast_and_gen | span)
 
-# 3. Twice as many busy processes as cores.
+# 3. Twice as many busy processes as cores: each test's forecast, and three
+# runs of gen after it, as gen's own time then moves with where the
+# scheduler puts it; their spread is as near as any forecast can come.
 for ((i = 0; i < 2 * cores; ++i)); do
-  timeout 120 awk 'BEGIN { while (1) {} }' &
+  timeout 200 awk 'BEGIN { while (1) {} }' &
   load+=($!)
 done
 sleep 1
-crowded=$(forecast_and_gen | span)
+: >crowded.txt
+: >crowded_spread.txt
+for grid in "${tests[@]}"; do
+  test_input "$grid"
+  "$build/gen-plan" <input.txt >lines.txt
+  foreseen=$(first_forecast lines.txt)
+  for _ in 1 2 3; do time_gen && echo; done | sort -g >three.txt
+  while read -r taken; do ratio "$taken" "$foreseen"; done <three.txt >>crowded.txt
+  awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f\n", hi / lo }' three.txt >>crowded_spread.txt
+done
 stop_load
 
 # 4. Memory short: page cache over all but 2 GB of the free memory (at most
@@ -120,7 +132,7 @@ stop_load
 printf '%-44s %s\n' "case" "gen's time over the forecast"
 printf '%-44s %s\n' "30 runs of --fit 1s, three drafts" "$(span <fit_ratio.txt)"
 printf '%-44s %s\n' "quiet, three tests" "$quiet"
-printf '%-44s %s\n' "$((2 * cores)) busy processes on $cores cores" "$crowded"
+printf '%-44s %s\n' "$((2 * cores)) busy processes on $cores cores" "$(span <crowded.txt)"
 printf '%-44s %s\n' "memory short" "$short"
 printf '%-44s %s\n' "the same walk, the cache deleted" "$free_ratio"
 printf '%-44s %s\n' "$((cores / 2)) of $cores cores copying memory" "$(span <half.txt)"
@@ -128,5 +140,6 @@ echo
 echo "--fit's forecast over plain gen-plan's right after, 90 cells: $(span <agree.txt)," \
   "$(awk '$1 < 1 / 1.3 || $1 > 1.3' agree.txt | wc -l) of them past 1.3"
 echo "five forecasts under half-busy cores, largest over least: $(span <spread.txt)"
+echo "gen's own times, crowded, largest over least of three: $(span <crowded_spread.txt)"
 echo "each --fit run: at most $cpu s of CPU and $((kb / 1024)) MB"
 awk '{ if ($1 < 1 / 1.3 || $1 > 1.3) bad = 1 } END { exit bad }' agree.txt spread.txt
