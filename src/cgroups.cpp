@@ -1,8 +1,10 @@
-// The room the process's memory cgroups leave it, found where mountinfo says
-// each hierarchy is mounted and read a level at a time from the mount down to
-// the group. A few dozen small reads, more where the group must be looked for
-// among the folders above a cgroup namespace; tests/gen_memory_test.cpp tries
-// it on stand-in files and, as root, in real groups and namespaces.
+// The room the process's memory cgroups leave it, and the cores their CPU
+// quotas allow, found where mountinfo says each hierarchy is mounted and read
+// a level at a time from the mount down to the group. A few dozen small
+// reads, more where the group must be looked for among the folders above a
+// cgroup namespace; tests/gen_memory_test.cpp tries it on stand-in files and,
+// as root, in real groups and namespaces, tests/gen_plan_command_test.cpp the
+// quotas on stand-in files.
 // Linux only: Windows has no cgroups, and gen reads none of these files there.
 #ifndef _WIN32
 #include "cgroups.h"
@@ -10,7 +12,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 
 #include "system_files.h"
 
@@ -34,26 +39,54 @@ struct Path {
   }
 };
 
-// A memory hierarchy: its files for the limit and the use, the line of
-// memory.stat that counts a group's inactive file cache, and, once found,
-// the process's group in it (as /proc/self/cgroup names it, from the cgroup
-// namespace's root), where the hierarchy is mounted and which of its groups
-// is the root of that mount (from the same root, "/.." a level above it).
+struct Hierarchy;
+// What a group's own files allow, read from the folder `dir` holds: bytes of
+// memory, or millionths of a core; unknown for no limit.
+using Level = std::uint64_t (*)(const Hierarchy& h, int dir);
+std::uint64_t level_room(const Hierarchy& h, int dir);
+std::uint64_t level_cores(const Hierarchy& h, int dir);
+
+// A hierarchy and what is read in it: the controller v1 names (none for
+// v2's unified one), its files for the limit and the use (memory), or for
+// the quota and, in v1, the period (CPU), the line of memory.stat that
+// counts a group's inactive file cache, and, once found, the process's group
+// in it (as /proc/self/cgroup names it, from the cgroup namespace's root),
+// where the hierarchy is mounted and which of its groups is the root of that
+// mount (from the same root, "/.." a level above it).
 struct Hierarchy {
+  std::string_view controller;
+  Level level;
   const char* limit;
   const char* usage;
   std::string_view inactive;
   const char* fallback;  // where it is mounted on most systems
-  Path group, mount, root;
+  Path group{}, mount{}, root{};
 };
-Hierarchy v2{"memory.max", "memory.current", "inactive_file", "/sys/fs/cgroup", {}, {}, {}};
-Hierarchy v1{"memory.limit_in_bytes",
-             "memory.usage_in_bytes",
-             "total_inactive_file",
-             "/sys/fs/cgroup/memory",
-             {},
-             {},
-             {}};
+Hierarchy v2{.controller = "",
+             .level = level_room,
+             .limit = "memory.max",
+             .usage = "memory.current",
+             .inactive = "inactive_file",
+             .fallback = "/sys/fs/cgroup"};
+Hierarchy v1{.controller = "memory",
+             .level = level_room,
+             .limit = "memory.limit_in_bytes",
+             .usage = "memory.usage_in_bytes",
+             .inactive = "total_inactive_file",
+             .fallback = "/sys/fs/cgroup/memory"};
+Hierarchy v2_cpu{.controller = "",
+                 .level = level_cores,
+                 .limit = "cpu.max",
+                 .usage = nullptr,
+                 .inactive = "",
+                 .fallback = "/sys/fs/cgroup"};
+Hierarchy v1_cpu{.controller = "cpu",
+                 .level = level_cores,
+                 .limit = "cpu.cfs_quota_us",
+                 .usage = "cpu.cfs_period_us",
+                 .inactive = "",
+                 .fallback = "/sys/fs/cgroup/cpu"};
+Hierarchy* const hierarchies[] = {&v2, &v1, &v2_cpu, &v1_cpu};
 
 // How many levels above the namespace's root a mount's root lies: 2 for
 // "/../..", as unshare -C leaves the host's mount; 0 where it is the root or
@@ -130,6 +163,27 @@ std::uint64_t level_room(const Hierarchy& h, int dir) {
   return limit - std::min(usage, limit);
 }
 
+// The cores the group whose folder `dir` holds may use in each period, by
+// its own quota, in millionths of a core: v2's cpu.max is "QUOTA PERIOD" in
+// microseconds, or "max PERIOD"; v1's quota is -1 for none. Unknown where it
+// has none, or its files cannot be read.
+std::uint64_t level_cores(const Hierarchy& h, int dir) {
+  std::uint64_t quota = 0, period = 0;
+  if (h.usage == nullptr) {
+    char text[64];
+    if (!read_text(dir, h.limit, text, sizeof text)) return unknown;
+    char* end = nullptr;
+    quota = std::strtoull(text, &end, 10);
+    if (end == text || text[0] == '-') return unknown;
+    period = std::strtoull(end, nullptr, 10);
+  } else if (!read_bytes(dir, h.limit, quota) || !read_bytes(dir, h.usage, period)) {
+    return unknown;
+  }
+  constexpr std::uint64_t millionths = 1'000'000;
+  if (quota == unknown || period == 0 || quota > unknown / millionths) return unknown;
+  return quota * millionths / period;
+}
+
 // Folders below the mount, as names from it ("/a/b"): the levels that were
 // opened, and the folder that is looked for below them.
 Path reached, trail;
@@ -200,7 +254,7 @@ bool find_group(const Hierarchy& h, int up, bool any_level, std::string_view bel
   return false;
 }
 
-// The room left by the process's group in `h` and by each group above it,
+// The least that the process's group in `h` and each group above it allow,
 // from the mount's root down, one level at a time; a level that does not
 // exist ends the walk, as none below it does either.
 std::uint64_t room_in(const Hierarchy& h) {
@@ -212,10 +266,10 @@ std::uint64_t room_in(const Hierarchy& h) {
   const bool found = up == 0 || find_group(h, up, false, below);
   int dir = open_in(AT_FDCWD, h.mount.text, O_PATH | O_DIRECTORY);
   if (dir < 0) return unknown;
-  std::uint64_t room = level_room(h, dir);
+  std::uint64_t room = h.level(h, dir);
   const auto down = [&](std::string_view name) {
     if ((dir = descend(dir, name)) < 0) return false;
-    room = std::min(room, level_room(h, dir));
+    room = std::min(room, h.level(h, dir));
     // The names opened so far, where they fit.
     if (reached.size + name.size() + 1 < sizeof reached.text) {
       reached.text[reached.size++] = '/';
@@ -237,30 +291,29 @@ std::uint64_t room_in(const Hierarchy& h) {
 }
 
 // Whether a comma-separated list (of controllers, or of mount options)
-// names the memory controller.
-bool names_memory(std::string_view list) {
+// names the controller ("cpu" in "cpu,cpuacct", not in "cpuset").
+bool names(std::string_view list, std::string_view controller) {
   for (std::size_t at = 0; at <= list.size();) {
     const std::size_t comma = std::min(list.find(',', at), list.size());
-    if (list.substr(at, comma - at) == "memory") return true;
+    if (list.substr(at, comma - at) == controller) return true;
     at = comma + 1;
   }
   return false;
 }
 
 // Lines of /proc/self/cgroup: "0::PATH" for the unified hierarchy (v2), and
-// "ID:CONTROLLERS:PATH" for each of v1's, the memory controller among them.
+// "ID:CONTROLLERS:PATH" for each of v1's, the memory and CPU controllers
+// among them.
 void find_groups() {
-  v2.group.known = v1.group.known = false;
+  for (Hierarchy* h : hierarchies) h->group.known = false;
   each_line_of(AT_FDCWD, "/proc/self/cgroup", [](std::string_view line) {
     const std::size_t first = line.find(':');
     const std::size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
     if (second == line.npos) return;
     const std::string_view controllers = line.substr(first + 1, second - first - 1);
-    const std::string_view group = line.substr(second + 1);
-    if (controllers.empty())
-      v2.group.keep(group);
-    else if (names_memory(controllers))
-      v1.group.keep(group);
+    for (Hierarchy* h : hierarchies)
+      if (h->controller.empty() ? controllers.empty() : names(controllers, h->controller))
+        h->group.keep(line.substr(second + 1));
   });
 }
 
@@ -295,8 +348,8 @@ std::string_view field(std::string_view& line) {
 }
 
 // A line of /proc/self/mountinfo: "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT
-// OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS". The memory hierarchy
-// of v1 is a "cgroup" mount whose super options name memory, v2's the
+// OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS". A hierarchy of v1 is
+// a "cgroup" mount whose super options name its controller, v2's the
 // "cgroup2" mount. Of several mounts of one hierarchy, the first that shows
 // the process's group is taken; one that shows other groups only is not.
 Path found_root;  // a line's, while it is read
@@ -309,11 +362,14 @@ void take_mount(std::string_view line) {
     if (tag.empty()) return;
   const std::string_view type = field(rest);
   field(rest);  // the source
-  Hierarchy* h = type == "cgroup2" ? &v2 : type == "cgroup" && names_memory(rest) ? &v1 : nullptr;
-  if (h == nullptr || h->mount.known || !h->group.known) return;
-  if (!unescape(root, found_root) || !holds(found_root.view(), h->group.view())) return;
-  if (!unescape(point, h->mount)) return;
-  h->root = found_root;
+  for (Hierarchy* h : hierarchies) {
+    const bool its =
+        h->controller.empty() ? type == "cgroup2" : type == "cgroup" && names(rest, h->controller);
+    if (!its || h->mount.known || !h->group.known) continue;
+    if (!unescape(root, found_root) || !holds(found_root.view(), h->group.view())) continue;
+    if (!unescape(point, h->mount)) continue;
+    h->root = found_root;
+  }
 }
 
 // Where each hierarchy is mounted, from /proc/self/mountinfo, as a mount
@@ -321,9 +377,9 @@ void take_mount(std::string_view line) {
 // be read. A hierarchy with no mount that shows the group has no group to
 // heed.
 void find_mounts() {
-  for (Hierarchy* h : {&v2, &v1}) h->mount.known = false;
+  for (Hierarchy* h : hierarchies) h->mount.known = false;
   if (each_line_of(AT_FDCWD, "/proc/self/mountinfo", take_mount)) return;
-  for (Hierarchy* h : {&v2, &v1}) {
+  for (Hierarchy* h : hierarchies) {
     h->mount.keep(h->fallback);
     h->root.keep("/");
   }
@@ -331,14 +387,27 @@ void find_mounts() {
 
 }  // namespace
 
-std::uint64_t cgroup_room() {
+namespace {
+
+// The least that the groups of these hierarchies allow.
+std::uint64_t least_in(std::initializer_list<const Hierarchy*> those) {
   find_groups();
-  if (!v2.group.known && !v1.group.known) return unknown;
+  if (std::none_of(those.begin(), those.end(), [](const Hierarchy* h) { return h->group.known; }))
+    return unknown;
   find_mounts();
-  std::uint64_t room = unknown;
-  for (const Hierarchy* h : {&v2, &v1})
-    if (h->group.known && h->mount.known) room = std::min(room, room_in(*h));
-  return room;
+  std::uint64_t least = unknown;
+  for (const Hierarchy* h : those)
+    if (h->group.known && h->mount.known) least = std::min(least, room_in(*h));
+  return least;
+}
+
+}  // namespace
+
+std::uint64_t cgroup_room() { return least_in({&v2, &v1}); }
+
+double cgroup_cores() {
+  const std::uint64_t millionths = least_in({&v2_cpu, &v1_cpu});
+  return millionths == unknown ? HUGE_VAL : static_cast<double>(millionths) / 1e6;
 }
 
 #endif

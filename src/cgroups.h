@@ -1,6 +1,8 @@
-// What the process's memory cgroups leave it: for its group in each memory
+// What the process's cgroups leave it: for its group in each memory
 // hierarchy (v2's unified one, v1's memory controller) and every group above
-// it, the limit less the use less the inactive file cache. Linux only.
+// it, the limit less the use less the inactive file cache; and in each CPU
+// hierarchy (v2's, v1's cpu controller), the cores its quota allows. Linux
+// only.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +14,9 @@
 // levels are opened one name at a time, so that a path of any length is
 // read.
 std::uint64_t cgroup_room();
+
+// The cores the least CPU quota of the process's group and the groups above
+// it allows in each period ("50000 100000" in cpu.max: half a core), found
+// as the memory groups are; HUGE_VAL where none limits it, or none can be
+// read.
+double cgroup_cores();

@@ -24,6 +24,7 @@
 
 #include "paths.h"
 #if defined(__linux__)
+#include "cgroups.h"
 #include "system_files.h"
 #endif
 
@@ -45,10 +46,14 @@ double thread_seconds() {
   return wall_seconds();
 }
 
-double crowd_share() {
 #if defined(__linux__)
-  // "procs_running N" in /proc/stat, this process among them, after a line
-  // for each CPU and one of interrupt counts: kept outside the stack.
+namespace {
+
+// The cores over the processes ready to run, where more are ready than
+// there are cores: "procs_running N" in /proc/stat, this process among
+// them, after a line for each CPU and one of interrupt counts, kept outside
+// the stack.
+double ready_share() {
   static char text[1 << 16];
   if (!system_files::read_text(AT_FDCWD, "/proc/stat", text, sizeof text)) return 1;
   const char* line = std::strstr(text, "\nprocs_running ");
@@ -56,6 +61,20 @@ double crowd_share() {
   if (line == nullptr || sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const double running = std::strtod(line + 15, nullptr), cores = CPU_COUNT(&set);
   return running > cores ? cores / running : 1;
+}
+
+}  // namespace
+#endif
+
+double crowd_share() {
+#if defined(__linux__)
+  // A CPU quota (a container's --cpus, a CI job's limit) stops the group's
+  // processes for the rest of each period once they have had their part of
+  // it, which batches of a few dozen milliseconds, a pause apart, never
+  // meet, but gen's seconds do: under half a core, forecasts were half of
+  // gen's time. Read once a run, at the first walk.
+  static const double allowed = std::min(cgroup_cores(), 1.0);
+  return std::min(ready_share(), allowed);
 #else
   return 1;
 #endif

@@ -17,7 +17,8 @@ struct Costs {
 // What a measurement reads of the machine, each a stand-in in the tests:
 // seconds of this thread's CPU time (where the system has it) and of wall
 // time, the share of a core a busy process would get now (the cores over
-// the processes ready to run, at most one), and the seconds slept between
+// the processes ready to run, or the cores a CPU quota allows, at most
+// one), and the seconds slept between
 // batches, so that they span more than a second: a fast moment here (a
 // core at its boost clock, a sibling thread idle) lasts up to about one.
 using Clock = double (*)();

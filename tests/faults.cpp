@@ -11,7 +11,8 @@
 //   vanish        the first two opens of .37.out that make no file find the
 //                 name gone, as where another process removed it between
 //                 gen's look and its open; it is back at once after each
-// and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/self/cgroup,
+// and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/stat (which
+// gen-plan reads for the processes ready to run), DIR/proc/self/cgroup,
 // DIR/proc/self/statm,
 // DIR/proc/self/mountinfo, DIR/sys/fs/cgroup/... and DIR/elsewhere/... (a
 // place a stand-in mountinfo may mount cgroups at) in for the system's
@@ -105,7 +106,8 @@ bool below(const char* path, const char* folder) {
   return std::strncmp(path, folder, size) == 0 && (path[size] == '\0' || path[size] == '/');
 }
 
-// The files gen reads for its memory ceiling, from a stand-in folder.
+// The files gen reads for its memory ceiling, and gen-plan for its share of
+// a core, from a stand-in folder.
 extern "C" int open(const char* path, int flags, ...) {
   static const auto opener = real<int(const char*, int, ...)>("open");
   mode_t mode = 0;
@@ -118,8 +120,8 @@ extern "C" int open(const char* path, int flags, ...) {
   const char* root = std::getenv("GEN_FAULT_FILES");
   char stand_in[4096];
   if (root != nullptr &&
-      (std::strcmp(path, "/proc/meminfo") == 0 || std::strcmp(path, "/proc/self/cgroup") == 0 ||
-       std::strcmp(path, "/proc/self/statm") == 0 ||
+      (std::strcmp(path, "/proc/meminfo") == 0 || std::strcmp(path, "/proc/stat") == 0 ||
+       std::strcmp(path, "/proc/self/cgroup") == 0 || std::strcmp(path, "/proc/self/statm") == 0 ||
        std::strcmp(path, "/proc/self/mountinfo") == 0 || below(path, "/sys/fs/cgroup") ||
        below(path, "/elsewhere"))) {
     std::snprintf(stand_in, sizeof stand_in, "%s%s", root, path);

@@ -213,18 +213,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "--fit 5s,: 2 times, where it takes one for all five tests or five")),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The time at the end of a line of gen-plan's, in seconds: "about 1 min 30
-// s" as 90, and 0 where it gives none ("under 1 ms", "not timed").
-double seconds_told(const std::string& line) {
-  const std::size_t at = line.rfind("about ");
-  if (at == std::string::npos) return 0;
-  std::istringstream figure(line.substr(at + 6));
-  double sum = 0, v = 0;
-  for (std::string unit; figure >> v >> unit;)
-    sum += v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : 3600);
-  return sum;
-}
-
 // What --fit writes on standard output, read by gen, gives the tests its
 // lines on standard error name as fitted: each input file holds one line
 // of it. The run's line adds up the tests' figures.

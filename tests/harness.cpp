@@ -149,6 +149,16 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+double seconds_told(const std::string& line) {
+  const std::size_t at = line.rfind("about ");
+  if (at == std::string::npos) return 0;
+  std::istringstream figure(line.substr(at + 6));
+  double sum = 0, v = 0;
+  for (std::string unit; figure >> v >> unit;)
+    sum += v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : 3600);
+  return sum;
+}
+
 bool within_ten_seconds(const std::function<bool()>& ready) {
   for (int i = 0; i < 10000 && !ready(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

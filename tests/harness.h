@@ -91,6 +91,10 @@ void lay_out(const fs::path& root, const Files& files);
 // A text's lines, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 
+// The time at the end of a line of gen-plan's, in seconds: "about 1 min 30
+// s" as 90, and 0 where it gives none ("under 1 ms", "not timed").
+double seconds_told(const std::string& line);
+
 // Waits until `ready` holds, looking each millisecond for at most ten
 // seconds, as gen gets to where a test looks at it; says whether it came.
 bool within_ten_seconds(const std::function<bool()>& ready);

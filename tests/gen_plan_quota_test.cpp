@@ -1,0 +1,84 @@
+// gen-plan under a CPU quota, on stand-in cgroup files (tests/faults.cpp
+// loaded into it): its forecasts are of the cores the least quota of its
+// group and the groups above allows, in v2's cpu.max and v1's cpu
+// controller. A few runs of gen-plan, about 10 s.
+#include <string>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+class GenPlanQuota : public Gen {
+ protected:
+  GenPlanQuota() : Gen(GEN_PLAN_PATH) {}
+
+  // gen-plan's forecast of a walk of a few seconds, on these stand-in files.
+  double forecast_on(const Files& files) {
+    const fs::path stand_in = root / "stand-in";
+    fs::remove_all(stand_in);
+    lay_out(stand_in, files);
+    Child child;
+    child.stand_in = stand_in.c_str();
+    const Result r = run("13 0 6 2 9 19\n" + after_first, child);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return seconds_told(lines_of(r.out).at(0));
+  }
+};
+
+#ifdef FAULTS_PATH
+// Each forecast is over one made with no group, both measured on this
+// machine, so the factor a quota makes is checked from a third of it to 2.5
+// times it: a twentieth of a core as 6.7 to 50, one core or none as 0.33 to
+// 2.5 (a run with no quota may get less than a core of a busy machine for
+// its batches). The processes ready to run are read from a /proc/stat that
+// is missing, so that how many run does not count.
+TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
+  const double alone = forecast_on({{"proc/self/cgroup", "0::/job\n"}});
+  ASSERT_GT(alone, 0);
+  const std::string v2 = "sys/fs/cgroup/job/";
+  const std::string v1 = "sys/fs/cgroup/cpu/job/";
+  const struct {
+    const char* name;
+    Files files;
+    double slower;
+  } quotas[] = {
+      {"a twentieth of a core",
+       {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "5000 100000\n"}},
+       20},
+      {"no quota", {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "max 100000\n"}}, 1},
+      {"two cores", {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "200000 100000\n"}}, 1},
+      {"no period", {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "5000 0\n"}}, 1},
+      {"a group above",
+       {{"proc/self/cgroup", "0::/job/step\n"},
+        {v2 + "cpu.max", "5000 100000\n"},
+        {v2 + "step/cpu.max", "50000 100000\n"}},
+       20},
+      {"v1, a twentieth of a core",
+       {{"proc/self/cgroup", "3:cpu,cpuacct:/job\n"},
+        {v1 + "cpu.cfs_quota_us", "5000\n"},
+        {v1 + "cpu.cfs_period_us", "100000\n"}},
+       20},
+      {"v1, no quota",
+       {{"proc/self/cgroup", "3:cpu,cpuacct:/job\n"},
+        {v1 + "cpu.cfs_quota_us", "-1\n"},
+        {v1 + "cpu.cfs_period_us", "100000\n"}},
+       1},
+      {"v1, the cpuset controller",
+       {{"proc/self/cgroup", "3:cpuset:/job\n"},
+        {v1 + "cpu.cfs_quota_us", "5000\n"},
+        {v1 + "cpu.cfs_period_us", "100000\n"}},
+       1},
+  };
+  for (const auto& k : quotas) {
+    SCOPED_TRACE(k.name);
+    const double slower = forecast_on(k.files) / alone;
+    EXPECT_GT(slower, k.slower / 3);
+    EXPECT_LT(slower, k.slower * 2.5);
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace e2e
