@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# How far gen-plan's forecasts can be trusted, four ways in one run, each as
+# How far gen-plan's forecasts can be trusted, five ways in one run, each as
 # gen's time over the forecast: 30 runs of --fit (each forecast of the cell
 # it chose against a plain gen-plan's of that cell right after, and gen on
 # it), a crowded machine (twice as many busy processes as cores; gen runs
 # three times a test, and the spread of its own times is printed beside),
 # memory short (a walk of 4 GB of rows with page cache filling all but 2 GB
-# of the free memory), and half the cores copying memory (bench/load.sh:
-# five runs of gen-plan, their spread, and gen). Each load lasts about a
-# minute and is ended, and the cache file deleted, before the next; about
-# eight minutes in all, and 19 GB of disk for the cache at most (less where
-# less is free). Usage: bench/trust.sh [build directory, default build]
+# of the free memory), half the cores copying memory (bench/load.sh: five
+# runs of gen-plan, their spread, and gen) and, as root, a CPU quota of half
+# a core. Each load lasts about a minute and is ended, and the cache file
+# deleted, before the next; about nine minutes in all, and 19 GB of disk for
+# the cache at most (less where less is free). Usage: bench/trust.sh [build
+# directory, default build]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh" bench/trust.sh "${1:-build}"
@@ -19,7 +20,7 @@ stop_load() {
   [ ${#load[@]} -eq 0 ] || wait "${load[@]}" 2>/dev/null || true
   load=()
 }
-trap 'stop_load; rm -rf "$scratch"' EXIT
+trap 'stop_load; rm -rf "$scratch"; [ -z "${group:-}" ] || rmdir "$group" 2>/dev/null || true' EXIT
 cores=$(nproc)
 
 # gen alone on the test `n m a b c d` (four trivial tests after it), in s.
@@ -129,6 +130,25 @@ for grid in "${tests[@]}"; do
 done
 stop_load
 
+# 6. Half a core by a CPU quota, as root where a CPU cgroup can be made (v2
+# with the cpu controller on, or v1's cpu controller): each test's forecast
+# and gen's time, both run in the group.
+quota="not run (needs root and a CPU cgroup to make)"
+if [ "$(id -u)" = 0 ]; then
+  if grep -qw cpu /sys/fs/cgroup/cgroup.subtree_control 2>/dev/null; then
+    group=/sys/fs/cgroup/gen-trust.$$
+    mkdir "$group" && echo "50000 100000" >"$group/cpu.max" || group=""
+  elif [ -f /sys/fs/cgroup/cpu/cpu.cfs_quota_us ]; then
+    group=/sys/fs/cgroup/cpu/gen-trust.$$
+    mkdir "$group" && echo 100000 >"$group/cpu.cfs_period_us" &&
+      echo 50000 >"$group/cpu.cfs_quota_us" || group=""
+  fi
+  if [ -n "${group:-}" ]; then
+    quota=$( (echo "$BASHPID" >"$group/cgroup.procs" && forecast_and_gen) | span)
+    rmdir "$group"
+  fi
+fi
+
 printf '%-44s %s\n' "case" "gen's time over the forecast"
 printf '%-44s %s\n' "30 runs of --fit 1s, three drafts" "$(span <fit_ratio.txt)"
 printf '%-44s %s\n' "quiet, three tests" "$quiet"
@@ -136,6 +156,7 @@ printf '%-44s %s\n' "$((2 * cores)) busy processes on $cores cores" "$(span <cro
 printf '%-44s %s\n' "memory short" "$short"
 printf '%-44s %s\n' "the same walk, the cache deleted" "$free_ratio"
 printf '%-44s %s\n' "$((cores / 2)) of $cores cores copying memory" "$(span <half.txt)"
+printf '%-44s %s\n' "a CPU quota of half a core" "$quota"
 echo
 echo "--fit's forecast over plain gen-plan's right after, 90 cells: $(span <agree.txt)," \
   "$(awk '$1 < 1 / 1.3 || $1 > 1.3' agree.txt | wc -l) of them past 1.3"
