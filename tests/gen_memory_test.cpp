@@ -629,6 +629,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                     "cgroup", "rw,cpu,memory")},
                       {"sys/fs/cgroup/memory/job/memory.limit_in_bytes", "max\n"}}),
                 nullptr, fit + 1, true},
+        // A mount of another file system is no hierarchy, whatever its
+        // options name.
+        Ceiling{
+            "NotACgroupMount",
+            with(v1_group, {{"proc/self/mountinfo",
+                             mount("/", "/elsewhere/memory", "rw", "tmpfs", "rw,memory") +
+                                 mount("/", "/sys/fs/cgroup/memory", "rw", "cgroup", "rw,memory")},
+                            {"elsewhere/memory/job/memory.limit_in_bytes", "max\n"}}),
+            nullptr, fit + 1, true},
         Ceiling{"MountedElsewhereFits",
                 with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/memory/job"),
                      {{"proc/self/mountinfo",

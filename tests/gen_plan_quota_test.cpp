@@ -1,7 +1,10 @@
 // gen-plan under a CPU quota, on stand-in cgroup files (tests/faults.cpp
 // loaded into it): its forecasts are of the cores the least quota of its
 // group and the groups above allows, in v2's cpu.max and v1's cpu
-// controller. A few runs of gen-plan, about 10 s.
+// controller, or the processes ready to run leave. A dozen runs of
+// gen-plan, about 15 s.
+#include <sched.h>
+
 #include <string>
 
 #include "harness.h"
@@ -33,12 +36,16 @@ class GenPlanQuota : public Gen {
 // times it: a twentieth of a core as 6.7 to 50, one core or none as 0.33 to
 // 2.5 (a run with no quota may get less than a core of a busy machine for
 // its batches). The processes ready to run are read from a /proc/stat that
-// is missing, so that how many run does not count.
+// is missing, so that how many run does not count, but in the last case,
+// which has 20 for each core and no quota.
 TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
   const double alone = forecast_on({{"proc/self/cgroup", "0::/job\n"}});
   ASSERT_GT(alone, 0);
   const std::string v2 = "sys/fs/cgroup/job/";
   const std::string v1 = "sys/fs/cgroup/cpu/job/";
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const std::string crowd = std::to_string(20 * CPU_COUNT(&set));
   const struct {
     const char* name;
     Files files;
@@ -60,6 +67,11 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
         {v1 + "cpu.cfs_quota_us", "5000\n"},
         {v1 + "cpu.cfs_period_us", "100000\n"}},
        20},
+      {"v1, the cpu controller alone",
+       {{"proc/self/cgroup", "3:cpu:/job\n"},
+        {v1 + "cpu.cfs_quota_us", "5000\n"},
+        {v1 + "cpu.cfs_period_us", "100000\n"}},
+       20},
       {"v1, no quota",
        {{"proc/self/cgroup", "3:cpu,cpuacct:/job\n"},
         {v1 + "cpu.cfs_quota_us", "-1\n"},
@@ -70,6 +82,11 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
         {v1 + "cpu.cfs_quota_us", "5000\n"},
         {v1 + "cpu.cfs_period_us", "100000\n"}},
        1},
+      // The processes ready to run, 20 for each core, and no quota.
+      {"a crowded machine",
+       {{"proc/self/cgroup", "0::/job\n"},
+        {"proc/stat", "cpu 1 2 3\nprocs_running " + crowd + "\n"}},
+       20},
   };
   for (const auto& k : quotas) {
     SCOPED_TRACE(k.name);

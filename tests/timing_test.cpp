@@ -307,6 +307,23 @@ TEST(MeasureCosts, AgreeWithinTheFactorOfTheirBatches) {
   expect_costs(timing.costs(), times(1.5, typical));
 }
 
+// Of an even count of batches, as --fit's two after its search, the upper
+// middle one by pace stands: the slower of two.
+TEST(MeasureCosts, TakeTheUpperMiddleOfAnEvenCount) {
+  const struct {
+    std::vector<double> slower;
+    int batches;
+  } counts[] = {{runs_of({{1, 3}, {1.5, 100}}), 2}, {runs_of({{1, 6}, {1.5, 100}}), 4}};
+  for (const auto& k : counts) {
+    SCOPED_TRACE(k.batches);
+    StandIn::reset(typical, k.slower);
+    Timing timing(StandIn::walk, StandIn::machine());
+    timing.measure(k.batches, k.batches);
+    EXPECT_EQ(timing.batches(), k.batches);
+    expect_costs(timing.costs(), times(1.5, typical));
+  }
+}
+
 // A clock too coarse for every walk but the one down 65,000 rows, reading
 // the same before and after each of the others, leaves one walk's time to
 // fit, and one kind of work too few to be told apart: the costs still fit
