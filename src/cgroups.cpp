@@ -3,7 +3,7 @@
 // a level at a time from the mount down to the group. A few dozen small
 // reads, more where the group must be looked for among the folders above a
 // cgroup namespace; tests/gen_memory_test.cpp tries it on stand-in files and,
-// as root, in real groups and namespaces, tests/gen_plan_command_test.cpp the
+// as root, in real groups and namespaces, tests/gen_plan_quota_test.cpp the
 // quotas on stand-in files.
 // Linux only: Windows has no cgroups, and gen reads none of these files there.
 #ifndef _WIN32
@@ -44,7 +44,8 @@ struct Hierarchy;
 // memory, or millionths of a core; unknown for no limit.
 using Level = std::uint64_t (*)(const Hierarchy& h, int dir);
 std::uint64_t level_room(const Hierarchy& h, int dir);
-std::uint64_t level_cores(const Hierarchy& h, int dir);
+std::uint64_t level_cpu_max(const Hierarchy& h, int dir);
+std::uint64_t level_cfs_quota(const Hierarchy& h, int dir);
 
 // A hierarchy and what is read in it: the controller v1 names (none for
 // v2's unified one), its files for the limit and the use (memory), or for
@@ -75,18 +76,17 @@ Hierarchy v1{.controller = "memory",
              .inactive = "total_inactive_file",
              .fallback = "/sys/fs/cgroup/memory"};
 Hierarchy v2_cpu{.controller = "",
-                 .level = level_cores,
+                 .level = level_cpu_max,
                  .limit = "cpu.max",
                  .usage = nullptr,
                  .inactive = "",
                  .fallback = "/sys/fs/cgroup"};
 Hierarchy v1_cpu{.controller = "cpu",
-                 .level = level_cores,
+                 .level = level_cfs_quota,
                  .limit = "cpu.cfs_quota_us",
                  .usage = "cpu.cfs_period_us",
                  .inactive = "",
                  .fallback = "/sys/fs/cgroup/cpu"};
-Hierarchy* const hierarchies[] = {&v2, &v1, &v2_cpu, &v1_cpu};
 
 // How many levels above the namespace's root a mount's root lies: 2 for
 // "/../..", as unshare -C leaves the host's mount; 0 where it is the root or
@@ -163,25 +163,32 @@ std::uint64_t level_room(const Hierarchy& h, int dir) {
   return limit - std::min(usage, limit);
 }
 
-// The cores the group whose folder `dir` holds may use in each period, by
-// its own quota, in millionths of a core: v2's cpu.max is "QUOTA PERIOD" in
-// microseconds, or "max PERIOD"; v1's quota is -1 for none. Unknown where it
-// has none, or its files cannot be read.
-std::uint64_t level_cores(const Hierarchy& h, int dir) {
-  std::uint64_t quota = 0, period = 0;
-  if (h.usage == nullptr) {
-    char text[64];
-    if (!read_text(dir, h.limit, text, sizeof text)) return unknown;
-    char* end = nullptr;
-    quota = std::strtoull(text, &end, 10);
-    if (end == text || text[0] == '-') return unknown;
-    period = std::strtoull(end, nullptr, 10);
-  } else if (!read_bytes(dir, h.limit, quota) || !read_bytes(dir, h.usage, period)) {
-    return unknown;
-  }
+// A quota of `quota` microseconds in each `period`, in millionths of a core;
+// unknown for none (a period of 0 allows no reading).
+std::uint64_t cores_of(std::uint64_t quota, std::uint64_t period) {
   constexpr std::uint64_t millionths = 1'000'000;
   if (quota == unknown || period == 0 || quota > unknown / millionths) return unknown;
   return quota * millionths / period;
+}
+
+// The cores the group whose folder `dir` holds may use in each period, by
+// its own quota, in millionths of a core; unknown where it has none, or its
+// files cannot be read. v2's cpu.max is "QUOTA PERIOD" in microseconds, or
+// "max PERIOD".
+std::uint64_t level_cpu_max(const Hierarchy& h, int dir) {
+  char text[64];
+  if (!read_text(dir, h.limit, text, sizeof text)) return unknown;
+  char* end = nullptr;
+  const std::uint64_t quota = std::strtoull(text, &end, 10);
+  if (end == text || text[0] == '-') return unknown;
+  return cores_of(quota, std::strtoull(end, nullptr, 10));
+}
+
+// The same in v1, whose quota is -1 for none, and the period a file apart.
+std::uint64_t level_cfs_quota(const Hierarchy& h, int dir) {
+  std::uint64_t quota = 0, period = 0;
+  if (!read_bytes(dir, h.limit, quota) || !read_bytes(dir, h.usage, period)) return unknown;
+  return cores_of(quota, period);
 }
 
 // Folders below the mount, as names from it ("/a/b"): the levels that were
@@ -301,12 +308,15 @@ bool names(std::string_view list, std::string_view controller) {
   return false;
 }
 
+// The hierarchies a reading is of: the memory ones, or the CPU ones.
+using Hierarchies = std::initializer_list<Hierarchy*>;
+
 // Lines of /proc/self/cgroup: "0::PATH" for the unified hierarchy (v2), and
 // "ID:CONTROLLERS:PATH" for each of v1's, the memory and CPU controllers
 // among them.
-void find_groups() {
+void find_groups(Hierarchies hierarchies) {
   for (Hierarchy* h : hierarchies) h->group.known = false;
-  each_line_of(AT_FDCWD, "/proc/self/cgroup", [](std::string_view line) {
+  each_line_of(AT_FDCWD, "/proc/self/cgroup", [&](std::string_view line) {
     const std::size_t first = line.find(':');
     const std::size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
     if (second == line.npos) return;
@@ -353,7 +363,7 @@ std::string_view field(std::string_view& line) {
 // "cgroup2" mount. Of several mounts of one hierarchy, the first that shows
 // the process's group is taken; one that shows other groups only is not.
 Path found_root;  // a line's, while it is read
-void take_mount(std::string_view line) {
+void take_mount(std::string_view line, Hierarchies hierarchies) {
   std::string_view rest = line;
   for (int i = 0; i < 3; ++i) field(rest);
   const std::string_view root = field(rest), point = field(rest);
@@ -376,25 +386,23 @@ void take_mount(std::string_view line) {
 // namespace may put it anywhere; at its usual place where that file cannot
 // be read. A hierarchy with no mount that shows the group has no group to
 // heed.
-void find_mounts() {
+void find_mounts(Hierarchies hierarchies) {
   for (Hierarchy* h : hierarchies) h->mount.known = false;
-  if (each_line_of(AT_FDCWD, "/proc/self/mountinfo", take_mount)) return;
+  if (each_line_of(AT_FDCWD, "/proc/self/mountinfo",
+                   [&](std::string_view line) { take_mount(line, hierarchies); }))
+    return;
   for (Hierarchy* h : hierarchies) {
     h->mount.keep(h->fallback);
     h->root.keep("/");
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The least that the groups of these hierarchies allow.
-std::uint64_t least_in(std::initializer_list<const Hierarchy*> those) {
-  find_groups();
+std::uint64_t least_in(Hierarchies those) {
+  find_groups(those);
   if (std::none_of(those.begin(), those.end(), [](const Hierarchy* h) { return h->group.known; }))
     return unknown;
-  find_mounts();
+  find_mounts(those);
   std::uint64_t least = unknown;
   for (const Hierarchy* h : those)
     if (h->group.known && h->mount.known) least = std::min(least, room_in(*h));
