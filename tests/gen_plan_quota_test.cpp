@@ -42,7 +42,18 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
   const double alone = forecast_on({{"proc/self/cgroup", "0::/job\n"}});
   ASSERT_GT(alone, 0);
   const std::string v2 = "sys/fs/cgroup/job/";
-  const std::string v1 = "sys/fs/cgroup/cpu/job/";
+  // A group /job of v2 whose cpu.max holds `max`.
+  const auto v2_group = [&](const std::string& max) -> Files {
+    return {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", max + "\n"}};
+  };
+  // A group /job of v1, on the line of these controllers, with this quota of
+  // 100,000 microseconds.
+  const auto v1_group = [](const std::string& controllers, const std::string& quota) -> Files {
+    const std::string v1 = "sys/fs/cgroup/cpu/job/";
+    return {{"proc/self/cgroup", "3:" + controllers + ":/job\n"},
+            {v1 + "cpu.cfs_quota_us", quota + "\n"},
+            {v1 + "cpu.cfs_period_us", "100000\n"}};
+  };
   cpu_set_t set;
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
   const std::string crowd = std::to_string(20 * CPU_COUNT(&set));
@@ -51,37 +62,19 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
     Files files;
     double slower;
   } quotas[] = {
-      {"a twentieth of a core",
-       {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "5000 100000\n"}},
-       20},
-      {"no quota", {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "max 100000\n"}}, 1},
-      {"two cores", {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "200000 100000\n"}}, 1},
-      {"no period", {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", "5000 0\n"}}, 1},
+      {"a twentieth of a core", v2_group("5000 100000"), 20},
+      {"no quota", v2_group("max 100000"), 1},
+      {"two cores", v2_group("200000 100000"), 1},
+      {"no period", v2_group("5000 0"), 1},
       {"a group above",
        {{"proc/self/cgroup", "0::/job/step\n"},
         {v2 + "cpu.max", "5000 100000\n"},
         {v2 + "step/cpu.max", "50000 100000\n"}},
        20},
-      {"v1, a twentieth of a core",
-       {{"proc/self/cgroup", "3:cpu,cpuacct:/job\n"},
-        {v1 + "cpu.cfs_quota_us", "5000\n"},
-        {v1 + "cpu.cfs_period_us", "100000\n"}},
-       20},
-      {"v1, the cpu controller alone",
-       {{"proc/self/cgroup", "3:cpu:/job\n"},
-        {v1 + "cpu.cfs_quota_us", "5000\n"},
-        {v1 + "cpu.cfs_period_us", "100000\n"}},
-       20},
-      {"v1, no quota",
-       {{"proc/self/cgroup", "3:cpu,cpuacct:/job\n"},
-        {v1 + "cpu.cfs_quota_us", "-1\n"},
-        {v1 + "cpu.cfs_period_us", "100000\n"}},
-       1},
-      {"v1, the cpuset controller",
-       {{"proc/self/cgroup", "3:cpuset:/job\n"},
-        {v1 + "cpu.cfs_quota_us", "5000\n"},
-        {v1 + "cpu.cfs_period_us", "100000\n"}},
-       1},
+      {"v1, a twentieth of a core", v1_group("cpu,cpuacct", "5000"), 20},
+      {"v1, the cpu controller alone", v1_group("cpu", "5000"), 20},
+      {"v1, no quota", v1_group("cpu,cpuacct", "-1"), 1},
+      {"v1, the cpuset controller", v1_group("cpuset", "5000"), 1},
       // The processes ready to run, 20 for each core, and no quota.
       {"a crowded machine",
        {{"proc/self/cgroup", "0::/job\n"},

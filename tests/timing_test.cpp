@@ -244,8 +244,8 @@ TEST(MeasureCosts, AreNotFooledByAFastMoment) {
 }
 
 // The costs are of wall time: a batch's CPU times over the share of a core
-// it got, the least of its CPU time over its wall time (a core shared, or
-// a quota) and the share the processes ready to run leave (a process just
+// it got, the least of its CPU time over its wall time (a core shared) and
+// the share the processes ready to run or a CPU quota leave (a process just
 // started gets more than its share for a while, which gen's seconds do
 // not); the largest batch's share stands, as a batch put on a crowded core
 // after its pause gets less than gen, balanced over its seconds, does. A
