@@ -18,18 +18,8 @@ setsid bash -c 'while :; do
 builder=$!
 trap 'kill -- -"$builder" 2>/dev/null; wait; rm -rf "$scratch"' EXIT
 
-printf '%s\n' "600 0 1 1 0 0" "21 0 11 1 0 0" "1000000 0 1 -30000 0 0" "1 0 1 1 1 1" \
-  "1 0 1 1 1 1" >draft.txt
+fit_drafts
 : >agree.txt
-for _ in $(seq 1 30); do
-  "$build/gen-plan" --fit 1s <draft.txt >fitted.txt 2>fit_lines.txt
-  "$build/gen-plan" <fitted.txt >plain_lines.txt
-  for i in 1 2 3; do
-    fit=$(seconds_of "$(sed -n "${i}p" fit_lines.txt)")
-    plain=$(seconds_of "$(sed -n "${i}p" plain_lines.txt)")
-    awk -v a="$fit" -v b="$plain" 'BEGIN { printf "%.3f\n", a / b }' >>agree.txt
-  done
-done
-sort -g agree.txt | awk -v past="$(awk '$1 < 1 / 1.3 || $1 > 1.3' agree.txt | wc -l)" '
-  NR == 1 { lo = $1 } { hi = $1 }
-  END { printf "--fit'"'"'s forecast over plain gen-plan'"'"'s right after, 90 cells, a build beside: %.2f-%.2f, %d past 1.3\n", lo, hi, past }'
+for _ in $(seq 1 30); do fit_and_replan; done
+echo "--fit's forecast over plain gen-plan's right after, 90 cells, a build beside:" \
+  "$(span <agree.txt), $(awk '$1 < 1 / 1.3 || $1 > 1.3' agree.txt | wc -l) past 1.3"

@@ -1,7 +1,8 @@
-# What bench/plan.sh and bench/overview.sh share, sourced by each: gen and
-# gen-plan from a build folder, a scratch folder to run them in, a test's
-# input with four trivial tests after it, gen-plan's line for it read back
-# into figures, and gen timed on it.
+# What the bench scripts share, sourced by each: gen and gen-plan from a
+# build folder, a scratch folder to run them in, a test's input with four
+# trivial tests after it, gen-plan's line for it read back into figures, gen
+# timed on it, figures set side by side, and a run of --fit on three drafts
+# against a plain gen-plan right after.
 # Usage: source "$(dirname "$0")/common.sh" SCRIPT-NAME [build directory]
 
 script=$1
@@ -60,4 +61,29 @@ time_gen() {
   start=$(date +%s%N)
   "$build/gen" <input.txt
   awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.2f", ns / 1e9 }'
+}
+
+# Least and largest of the figures on standard input, as "0.91-1.12".
+span() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
+# The first figure over the second, to three places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
+
+# draft.txt: three drafts for --fit, and two tests of one path.
+fit_drafts() {
+  printf '%s\n' "600 0 1 1 0 0" "21 0 11 1 0 0" "1000000 0 1 -30000 0 0" "1 0 1 1 1 1" \
+    "1 0 1 1 1 1" >draft.txt
+}
+
+# One run of gen-plan --fit 1s on draft.txt (after the words given, as
+# /usr/bin/time and its options), then a plain gen-plan on what it wrote:
+# fitted.txt, fit_lines.txt and plain_lines.txt, and for each draft the
+# fitted forecast over the plain one's, appended to agree.txt.
+fit_and_replan() {
+  "$@" "$build/gen-plan" --fit 1s <draft.txt >fitted.txt 2>fit_lines.txt
+  "$build/gen-plan" <fitted.txt >plain_lines.txt
+  local i
+  for i in 1 2 3; do
+    ratio "$(seconds_of "$(sed -n "${i}p" fit_lines.txt)")" \
+      "$(seconds_of "$(sed -n "${i}p" plain_lines.txt)")" >>agree.txt
+  done
 }

@@ -30,30 +30,23 @@ gen_on() {
 }
 # The forecast of the first line of a file of gen-plan's lines, in s.
 first_forecast() { seconds_of "$(head -n 1 "$1")"; }
-# Least and largest of the figures on standard input, as "0.91-1.12".
-span() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
+# The largest figure on standard input over the least.
+spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f\n", hi / lo }'; }
 
 # 1. Thirty runs of --fit on three drafts; each chosen cell's forecast
 # against plain gen-plan's right after, and gen's time on each cell (timed
 # once a cell, as runs choose the same cells).
-drafts=("600 0 1 1 0 0" "21 0 11 1 0 0" "1000000 0 1 -30000 0 0")
-printf '%s\n' "${drafts[@]}" "1 0 1 1 1 1" "1 0 1 1 1 1" >draft.txt
+fit_drafts
 : >agree.txt
 : >fit_ratio.txt
 : >usage.txt
 declare -A taken
 for _ in $(seq 1 30); do
-  /usr/bin/time -f "%U %S %M" -a -o usage.txt "$build/gen-plan" --fit 1s <draft.txt \
-    >fitted.txt 2>fit_lines.txt
-  "$build/gen-plan" <fitted.txt >plain_lines.txt
+  fit_and_replan /usr/bin/time -f "%U %S %M" -a -o usage.txt
   for i in 1 2 3; do
     cell=$(sed -n "${i}p" fitted.txt)
-    fit=$(seconds_of "$(sed -n "${i}p" fit_lines.txt)")
-    plain=$(seconds_of "$(sed -n "${i}p" plain_lines.txt)")
     [ -n "${taken[$cell]:-}" ] || taken[$cell]=$(gen_on "$cell")
-    ratio "$fit" "$plain" >>agree.txt
-    ratio "${taken[$cell]}" "$fit" >>fit_ratio.txt
+    ratio "${taken[$cell]}" "$(seconds_of "$(sed -n "${i}p" fit_lines.txt)")" >>fit_ratio.txt
   done
 done
 cpu=$(awk '{ t = $1 + $2; if (t > m) m = t } END { printf "%.2f", m }' usage.txt)
@@ -90,7 +83,7 @@ for grid in "${tests[@]}"; do
   foreseen=$(first_forecast lines.txt)
   for _ in 1 2 3; do time_gen && echo; done | sort -g >three.txt
   while read -r taken; do ratio "$taken" "$foreseen"; done <three.txt >>crowded.txt
-  awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f\n", hi / lo }' three.txt >>crowded_spread.txt
+  spread <three.txt >>crowded_spread.txt
 done
 stop_load
 
@@ -125,7 +118,7 @@ sleep 2
 for grid in "${tests[@]}"; do
   test_input "$grid"
   for _ in 1 2 3 4 5; do first_forecast <("$build/gen-plan" <input.txt); done | sort -g >five.txt
-  awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.3f\n", hi / lo }' five.txt >>spread.txt
+  spread <five.txt >>spread.txt
   ratio "$(time_gen)" "$(sed -n 3p five.txt)" >>half.txt
 done
 stop_load
