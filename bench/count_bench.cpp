@@ -1,5 +1,5 @@
 // Time of the path counter beside the literal one-call-per-cell recursion
-// of tests/reference.h, on the grids of the speed table in docs/internals.md.
+// of tests/reference.h, on the grids of the speed table in bench/README.md.
 // Run through bench/run.sh; a measurement, not a test.
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ constexpr Grid wide_row_number{4, 3, -4294967301LL, 2, 2147483647, 0};
       ->Unit(benchmark::kMillisecond)                                                 \
       ->Iterations(1)
 
-// In the order of the table in docs/internals.md. The literal recursion
+// In the order of the table in bench/README.md. The literal recursion
 // would take half an hour on wide_deep and hours on seven_wide_deep, and on
 // two long rows it would need a stack frame per cell.
 #define FAST_ONLY(grid) \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The figures of the speed table in docs/internals.md, one row a grid, in its
+# The figures of the speed table in bench/README.md, one row a grid, in its
 # order: the time of f beside the literal recursion in the same run (Google
 # Benchmark), and instructions per counted path (callgrind on gen, less a run
 # on trivial input); then gen's time and peak memory on long rows and far
