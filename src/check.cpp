@@ -40,13 +40,7 @@ std::string quote(const std::string& bytes) {
 }
 
 // Test t's file of a kind, "in" or "out": ".36.in", as gen names it.
-// Formatted, not concatenated: GCC 12 warns (-Wrestrict), wrongly, on
-// "." + std::to_string(t) + ...
-std::string file_name(int t, const char* kind) {
-  char name[32];
-  std::snprintf(name, sizeof name, ".%d.%s", t, kind);
-  return name;
-}
+std::string file_name(int t, const char* kind) { return test_file_name(t, kind).text; }
 
 // A word of a file as an integer of type T: as gen writes one (plain
 // decimal, no leading zeros or plus sign, no "-0"), an integer written
