@@ -122,7 +122,7 @@ Path path;
 int make_new(const char* name, Path& path, bool& refused) {
   std::snprintf(path.text, sizeof path.text, "%s", name);
   for (int links = 0;; ++links) {
-    if (links > 0 && one_with(another_at(path, name), name)) {
+    if (links > 0 && one_with(another_at(path, name, true), name)) {
       refused = true;
       return -1;
     }
@@ -146,7 +146,9 @@ int open_found(const char* name, struct stat& info, bool& refused) {
     const int path_fd = open(name, O_PATH | O_CLOEXEC);
     if (path_fd < 0) return -1;
     // What the name holds now, which is what is opened.
-    if (!open_regular(path_fd, info) || one_with(same_as_another(info, name), name)) {
+    // Nor where its links pass through another of the ten on their way.
+    if (!open_regular(path_fd, info) || one_with(same_as_another(info, name), name) ||
+        one_with(leads_to_another(name, path), name)) {
       close(path_fd);
       refused = true;
       return -1;
@@ -158,13 +160,23 @@ int open_found(const char* name, struct stat& info, bool& refused) {
     no_proc = fd < 0 && errno == ENOENT;
   }
   // Without /proc, by name, as a shell opens it: the descriptor's number is
-  // free again, for a standard stream's as before.
+  // free again, for a standard stream's as before. Judged once open, as
+  // the name may go meanwhile, and emptied only then.
   if (no_proc) {
-    if (one_with(same_as_another(info, name), name)) {
+    fd = open(name, writing);
+    if (fd < 0) return -1;
+    if (!open_regular(fd, info) || one_with(same_as_another(info, name), name) ||
+        one_with(leads_to_another(name, path), name)) {
+      close(fd);
       refused = true;
       return -1;
     }
-    fd = open(name, writing | O_TRUNC);
+    if (ftruncate(fd, 0) != 0) {
+      const int why = errno;
+      close(fd);
+      errno = why;
+      return -1;
+    }
   }
   return fd;
 }
@@ -192,7 +204,8 @@ int open_at(const char* name, bool create, bool& missing) {
         return -1;
       }
       fd = make_new(name, path, refused);
-      if (fd < 0 && errno == EEXIST) continue;
+      // Something took the name meanwhile, or a link found there went again.
+      if (fd < 0 && !refused && errno == EEXIST) continue;
     } else {
       if (!regular(kind(info.st_mode), name)) return -1;
       fd = open_found(name, info, refused);

@@ -112,6 +112,17 @@ const char* same_as_another(const struct stat& info, const char* name) {
     if (opened[i].device == info.st_dev && opened[i].inode == info.st_ino &&
         std::strcmp(opened[i].name, name) != 0)
       return opened[i].name;
+  // A hard link made since, or the file another name holds, which this name
+  // is a link to: another's own entry, not where its links lead, so that a
+  // link is named on its own turn and its target is left to its own.
+  static FileName other;
+  for (int i = 0; i < file_count; ++i) {
+    other = nth_file_name(i);
+    struct stat at {};
+    if (std::strcmp(other.text, name) != 0 && lstat(other.text, &at) == 0 &&
+        at.st_dev == info.st_dev && at.st_ino == info.st_ino)
+      return other.text;
+  }
   return nullptr;
 }
 
@@ -129,10 +140,10 @@ void remember(const struct stat& info, const char* name) {
   std::snprintf(entry.name, sizeof entry.name, "%s", name);
 }
 
-const char* another_at(const Path& path, const char* name) {
+const char* another_at(const Path& path, const char* name, bool led) {
   Place place{};
   if (!place_of(path, place)) return nullptr;
-  for (int i = 0; i < lead_count; ++i)
+  for (int i = 0; i < lead_count && led; ++i)
     if (same_place(leads[i].place, place) && std::strcmp(leads[i].name, name) != 0)
       return leads[i].name;
   struct stat here {};
@@ -147,12 +158,10 @@ const char* led_with_another(const char* name) {
   return nullptr;
 }
 
-const char* leads_to_another(const char* name, Path& path, bool& ends) {
+const char* leads_to_another(const char* name, Path& path) {
   std::snprintf(path.text, sizeof path.text, "%s", name);
-  int links = 0;
-  for (; follow_link(path, links); ++links)
-    if (const char* other = another_at(path, name)) return other;
-  ends = errno == EEXIST;
+  for (int links = 0; follow_link(path, links); ++links)
+    if (const char* other = another_at(path, name, false)) return other;
   return nullptr;
 }
 

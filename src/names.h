@@ -48,18 +48,20 @@ const char* same_as_another(const struct stat& info, const char* name);
 void remember(const struct stat& info, const char* name);
 
 // Another of the ten names than `name` that `path` (a link's target, as it
-// is followed) is, or, where the run started, led to as `path` does;
-// nullptr where it is none.
-const char* another_at(const Path& path, const char* name);
+// is followed) is in the working folder, or, with `led`, that led where the
+// run started to where `path` does, a name that did not exist then; nullptr
+// where it is none.
+const char* another_at(const Path& path, const char* name, bool led);
 
 // Another of the ten names than `name` that name led with, when the run
 // started, to one name that did not exist; nullptr where none did.
 const char* led_with_another(const char* name);
 
 // Another of the ten names that the links at `name` pass through or end in,
-// followed one at a time; nullptr where none. `ends` is where they end,
-// where that could be told.
-const char* leads_to_another(const char* name, Path& path, bool& ends);
+// in the working folder, followed one at a time in `path`; nullptr where
+// none. For a file found at name: where names led at the start is for names
+// still to be made.
+const char* leads_to_another(const char* name, Path& path);
 
 // Notes the file at name, or where its links end (followed in `path`),
 // before anything is written: names that are one file then, or lead to one
