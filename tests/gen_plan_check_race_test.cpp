@@ -2,7 +2,8 @@
 // regular file looked at, then a link to a FIFO or a device in its place.
 // Once through the fault library's swap, which lands in that instant every
 // time, and over and over against a racing process (GEN_CHECK_RACE_RUNS
-// runs, 300 unless told; bench/check_race.sh runs 5,000). The kernel's
+// runs, 300 unless told, of GEN_CHECK_RACE_PROGRAM where set, this build's
+// gen-plan otherwise; bench/check_race.sh runs 5,000). The kernel's
 // inotify tells of any open of the FIFO or the device, and an open with
 // O_PATH, which opens nothing, is no open to it.
 #include <fcntl.h>
@@ -114,9 +115,12 @@ TEST_F(CheckRace, OpensNothingARacerSwapsIn) {
         renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, (name + ".swap").c_str(), RENAME_EXCHANGE);
   }
   ASSERT_GT(racer.pid, 0);
+  Child child;
+  const char* other = std::getenv("GEN_CHECK_RACE_PROGRAM");
+  if (other != nullptr && *other != '\0') child.program = other;
   int refused = 0, opened = 0;
   for (int i = 0; i < runs; ++i) {
-    const Result r = check();
+    const Result r = check(child);
     ASSERT_TRUE(r.status == 0 || r.status == 2) << r.status << ": " << r.err;
     EXPECT_EQ(r.err, "");
     refused += r.status == 2;
