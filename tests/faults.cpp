@@ -63,12 +63,10 @@ int data_file(int fd, const char* kind) {
   const char* name = std::strrchr(path, '/');
   name = name != nullptr ? name + 1 : path;
   for (int t = first_test; t <= last_test; ++t)
-    for (const char* each : {"in", "out"}) {
-      char wanted[16];
-      std::snprintf(wanted, sizeof wanted, ".%d.%s", t, each);
-      if ((kind == nullptr || std::strcmp(kind, each) == 0) && std::strcmp(name, wanted) == 0)
+    for (const char* each : {"in", "out"})
+      if ((kind == nullptr || std::strcmp(kind, each) == 0) &&
+          std::strcmp(name, test_file_name(t, each).text) == 0)
         return t;
-    }
   return 0;
 }
 int data_file(FILE* file, const char* kind) { return data_file(fileno(file), kind); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "caps.h"
 #include "harness.h"
 #include "test_numbers.h"
 
@@ -155,24 +156,38 @@ class LinksMeanwhile : public Gen, public testing::WithParamInterface<Meanwhile>
 // A link to a name like gen's in another folder is followed and written.
 TEST_P(LinksMeanwhile, WriteNothingThroughALinkToAnotherName) {
   const Meanwhile& k = GetParam();
-  if (k.before == 0) k.make(work);
-  const pid_t pid = start_on_pipe();
-  ASSERT_GT(pid, 0);
-  for (int t = first_test; t <= last_test; ++t) {
-    if (t == k.before) {
-      ASSERT_TRUE(within_ten_seconds([&] { return fs::exists(work / test_file(t, "in")); }));
-      k.make(work);
+  // And where /proc is not mounted, and files are opened by name.
+  for (const bool without_proc : {false, true}) {
+    const std::string where = without_proc ? "without /proc" : "";
+    clear_work();
+    // An earlier answer, emptied first: the names that follow are opened as
+    // gen opens files it finds, which, without /proc, is by name.
+    if (!k.changes.contains(".36.out")) spill(work / ".36.out", "9");
+    if (k.before == 0) k.make(work);
+    Child child;
+    child.empty_proc = without_proc;
+    const pid_t pid = start_on_pipe(child);
+    ASSERT_GT(pid, 0);
+    for (int t = first_test; t <= last_test; ++t) {
+      if (t == k.before) {
+        ASSERT_TRUE(within_ten_seconds([&] { return fs::exists(work / test_file(t, "in")); }))
+            << where;
+        k.make(work);
+      }
+      const std::array<long long, 6>& p = example[static_cast<std::size_t>(t - first_test)];
+      ASSERT_TRUE(send(typed({p})));
     }
-    const std::array<long long, 6>& p = example[static_cast<std::size_t>(t - first_test)];
-    ASSERT_TRUE(send(typed({p})));
+    end_input();
+    const Result r = finish(pid);
+    if (r.status == 125) break;  // no /proc of gen's own here
+    // The sanitizers' runtimes speak for want of /proc.
+    if (without_proc && sanitizer_descriptors() > 0 && r.err != k.err) break;
+    EXPECT_EQ(r.err, k.err) << where;
+    EXPECT_EQ(r.status, k.err.empty() ? 0 : 2) << where;
+    Files expected = with(model(example), k.changes);
+    std::erase_if(expected, [](const auto& file) { return file.second == "<none>"; });
+    EXPECT_EQ(files(), expected) << where;
   }
-  end_input();
-  const Result r = finish(pid);
-  EXPECT_EQ(r.err, k.err);
-  EXPECT_EQ(r.status, k.err.empty() ? 0 : 2);
-  Files expected = with(model(example), k.changes);
-  std::erase_if(expected, [](const auto& file) { return file.second == "<none>"; });
-  EXPECT_EQ(files(), expected);
 }
 
 void link_to(const fs::path& work, const char* target, const char* name) {
@@ -214,6 +229,20 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "gen: .38.in: the same file as .40.in\n",
                   {{".38.in", "-> here/.40.in"}, {".38.out", "<none>"}, {"here", "-> ."}}},
+        // Through another name that is a link of its own to a file.
+        Meanwhile{"ThroughAnotherNameToAFile",
+                  36,
+                  [](const fs::path& work) {
+                    fs::create_directory(work / "sub");
+                    spill(work / "sub/f", "");
+                    link_to(work, "sub/f", ".40.out");
+                    link_to(work, ".40.out", ".38.in");
+                  },
+                  "gen: .38.in: the same file as .40.out\n",
+                  {{".38.in", "-> .40.out"},
+                   {".38.out", "<none>"},
+                   {".40.out", "-> sub/f"},
+                   {"sub", "<directory>"}}},
         // A hard link: one file under two names, both named.
         Meanwhile{"HardLinkMeanwhile",
                   36,
