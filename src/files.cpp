@@ -111,7 +111,7 @@ int reopen(int path_fd) {
 }
 
 // A path as links are followed by hand, kept outside the stack.
-Path path;
+Path followed;
 
 // Makes the file at name, where nothing stands there, and only a new file:
 // what takes the name meanwhile is left alone (EEXIST, as where a link
@@ -138,17 +138,17 @@ int make_new(const char* name, Path& path, bool& refused) {
 // where it is named (no regular file now, another of the ten).
 int open_found(const char* name, struct stat& info, bool& refused) {
   // Whether the open file fd is a regular file, and which: named where not.
-  const auto open_regular = [name](int fd, struct stat& info) {
-    return regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name);
+  const auto open_regular = [name](int fd, struct stat& held) {
+    return regular(fstat(fd, &held) != 0 ? At::unknown : kind(held.st_mode), name);
   };
   int fd = -1;
   if (!no_proc) {
     const int path_fd = open(name, O_PATH | O_CLOEXEC);
     if (path_fd < 0) return -1;
-    // What the name holds now, which is what is opened.
-    // Nor where its links pass through another of the ten on their way.
+    // What the name holds now, which is what is opened: a regular file, not
+    // another of the ten's, and not reached through another of the ten.
     if (!open_regular(path_fd, info) || one_with(same_as_another(info, name), name) ||
-        one_with(leads_to_another(name, path), name)) {
+        one_with(leads_to_another(name, followed), name)) {
       close(path_fd);
       refused = true;
       return -1;
@@ -166,7 +166,7 @@ int open_found(const char* name, struct stat& info, bool& refused) {
     fd = open(name, writing);
     if (fd < 0) return -1;
     if (!open_regular(fd, info) || one_with(same_as_another(info, name), name) ||
-        one_with(leads_to_another(name, path), name)) {
+        one_with(leads_to_another(name, followed), name)) {
       close(fd);
       refused = true;
       return -1;
@@ -203,7 +203,7 @@ int open_at(const char* name, bool create, bool& missing) {
         missing = true;
         return -1;
       }
-      fd = make_new(name, path, refused);
+      fd = make_new(name, followed, refused);
       // Something took the name meanwhile, or a link found there went again.
       if (fd < 0 && !refused && errno == EEXIST) continue;
     } else {
@@ -224,7 +224,7 @@ int open_at(const char* name, bool create, bool& missing) {
   return -1;
 }
 void close_fd(int fd) { close(fd); }
-void note(const char* name) { note(name, path); }
+void note(const char* name) { note(name, followed); }
 // The writes that follow may wait, as on any file.
 std::FILE* stream(int fd) {
   const int flags = fcntl(fd, F_GETFL);
