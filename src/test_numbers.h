@@ -14,7 +14,7 @@ constexpr int file_count = 2 * (last_test - first_test + 1);
 // A name of the ten, in a buffer of its own, so that a file is named even
 // where memory has run out.
 struct FileName {
-  char text[16];
+  char text[32];  // room for any int, as the compiler counts
 };
 
 // Test t's file of a kind, "in" or "out": ".36.in".
