@@ -40,13 +40,7 @@ std::string quote(const std::string& bytes) {
 }
 
 // Test t's file of a kind, "in" or "out": ".36.in", as gen names it.
-// Formatted, not concatenated: GCC 12 warns (-Wrestrict), wrongly, on
-// "." + std::to_string(t) + ...
-std::string file_name(int t, const char* kind) {
-  char name[32];
-  std::snprintf(name, sizeof name, ".%d.%s", t, kind);
-  return name;
-}
+std::string file_name(int t, const char* kind) { return test_file_name(t, kind).text; }
 
 // A word of a file as an integer of type T: as gen writes one (plain
 // decimal, no leading zeros or plus sign, no "-0"), an integer written
@@ -279,22 +273,55 @@ FileFound find_file(const char* name) {
 
 #else
 
-// Looked at first, and opened only where a regular file stands, without
-// waiting (O_NONBLOCK) or taking a terminal; once open it must still be the
-// file looked at, or the name was swapped in between.
+// Whether the descriptor fd holds the regular file `looked` found.
+bool is_looked_at(int fd, const struct stat& looked) {
+  struct stat opened;
+  return fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == looked.st_dev &&
+         opened.st_ino == looked.st_ino;
+}
+
+// The regular file `looked` found at name, opened for reading only once it
+// is known to be that file: first with O_PATH, which opens nothing (no FIFO
+// wakes a writer, no device acts), then, where it is, through /proc by that
+// descriptor, so that a name swapped meanwhile opens nothing else. Without
+// /proc, by name, without waiting (O_NONBLOCK) or taking a terminal, and
+// judged once open. -1 with errno, or with `swapped` where something else
+// stands at the name now.
+int open_looked_at(const char* name, const struct stat& looked, bool& swapped) {
+  constexpr int reading = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  const int path_fd = open(name, O_PATH | O_CLOEXEC);
+  if (path_fd < 0) return -1;
+  swapped = !is_looked_at(path_fd, looked);
+  int fd = -1;
+  if (!swapped) {
+    char by_descriptor[32];
+    std::snprintf(by_descriptor, sizeof by_descriptor, "/proc/self/fd/%d", path_fd);
+    fd = open(by_descriptor, reading);
+    if (fd < 0 && errno == ENOENT) fd = open(name, reading);
+  }
+  const int why = errno;
+  close(path_fd);
+  errno = why;
+  if (fd >= 0 && !is_looked_at(fd, looked)) {
+    close(fd);
+    swapped = true;
+    fd = -1;
+  }
+  return fd;
+}
+
+// Looked at first, and opened only where a regular file stands, as the very
+// file looked at; a name swapped in between is not a regular file.
 FileFound find_file(const char* name) {
-  struct stat looked, opened;
+  struct stat looked;
   if (stat(name, &looked) != 0)
     return {errno == ENOENT ? FileFound::Kind::missing : FileFound::Kind::unreadable,
             std::strerror(errno)};
   if (!S_ISREG(looked.st_mode)) return {FileFound::Kind::not_regular, ""};
-  const int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  bool swapped = false;
+  const int fd = open_looked_at(name, looked, swapped);
+  if (swapped) return {FileFound::Kind::not_regular, ""};
   if (fd < 0) return {FileFound::Kind::unreadable, std::strerror(errno)};
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
-      opened.st_ino != looked.st_ino) {
-    close(fd);
-    return {FileFound::Kind::not_regular, ""};
-  }
   std::string text(kept_bytes, '\0');
   std::size_t got = 0;
   ssize_t part = 0;

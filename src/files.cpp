@@ -12,8 +12,6 @@
 #include <iterator>
 #include <string>
 
-#include "test_numbers.h"
-
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -22,6 +20,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "names.h"
 #endif
 
 namespace {
@@ -85,40 +85,10 @@ void note(const char*) {}
 #else
 At kind(mode_t mode) { return S_ISREG(mode) ? At::regular_file : At::other; }
 
-// The files this run has opened, by name and identity, so that no name
-// that is one of them by another path (a hard link, a symbolic one) is
-// written as well: one file cannot hold two of the ten.
-struct Opened {
-  dev_t device;
-  ino_t inode;
-  char name[16];
-};
-Opened opened[2 * (last_test - first_test + 1)];
-int opened_count = 0;
-
-// Whether the file `info` is was opened under another of this run's names;
-// that is named.
-bool same_as_another(const struct stat& info, const char* name) {
-  for (int i = 0; i < opened_count; ++i)
-    if (opened[i].device == info.st_dev && opened[i].inode == info.st_ino &&
-        std::strcmp(opened[i].name, name) != 0) {
-      report(name, (std::string("the same file as ") + opened[i].name).c_str());
-      return true;
-    }
-  return false;
-}
-void remember(const struct stat& info, const char* name) {
-  for (int i = 0; i < opened_count; ++i)
-    if (std::strcmp(opened[i].name, name) == 0) {
-      opened[i].device = info.st_dev;
-      opened[i].inode = info.st_ino;
-      return;
-    }
-  if (opened_count == static_cast<int>(std::size(opened))) return;
-  Opened& entry = opened[opened_count++];
-  entry.device = info.st_dev;
-  entry.inode = info.st_ino;
-  std::snprintf(entry.name, sizeof entry.name, "%s", name);
+// Names the name of the ten that `name` is one file with, if any.
+bool one_with(const char* other, const char* name) {
+  if (other != nullptr) report(name, (std::string("the same file as ") + other).c_str());
+  return other != nullptr;
 }
 
 // Without waiting for a reader, nor making a terminal gen's controlling one.
@@ -141,102 +111,7 @@ int reopen(int path_fd) {
 }
 
 // A path as links are followed by hand, kept outside the stack.
-char path[4096];
-
-// Follows the link at `path` one step, a relative one from the folder the
-// link is in, as the kernel does; `links` were followed before it. False
-// with errno where `path` is no link (EEXIST: something that is no link
-// stands there, or nothing does), past 40 links (ELOOP, as the kernel
-// counts) or where the joined path is too long.
-bool follow_link(int links) {
-  static char link[sizeof path], joined[sizeof path];
-  const ssize_t size = readlink(path, link, sizeof link - 1);
-  if (size < 0) {
-    if (errno == EINVAL || errno == ENOENT) errno = EEXIST;
-    return false;
-  }
-  if (links == 40) {
-    errno = ELOOP;
-    return false;
-  }
-  link[size] = '\0';
-  const char* slash = link[0] == '/' ? nullptr : std::strrchr(path, '/');
-  const int folder = slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
-  if (std::snprintf(joined, sizeof joined, "%.*s%s", folder, path, link) >=
-      static_cast<int>(sizeof joined)) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::memcpy(path, joined, sizeof path);
-  return true;
-}
-
-// Where a name's links end in a name that does not exist: that name, in
-// the folder it would be made in. Two of the ten names that lead to one
-// such name are one file as soon as either is made, so both are known
-// before the first file is written.
-struct Lead {
-  dev_t device;  // the folder's
-  ino_t inode;
-  char leaf[256];
-  char name[16];  // which of the ten leads there
-};
-Lead leads[2 * (last_test - first_test + 1)];
-int lead_count = 0;
-
-// The folder and last name of `path`, as a Lead; false where it has none
-// (a path that ends in a slash, "." or "..", or a folder that cannot be
-// looked at).
-bool lead_of(Lead& lead) {
-  static char folder[sizeof path];
-  const char* slash = std::strrchr(path, '/');
-  const char* leaf = slash == nullptr ? path : slash + 1;
-  if (*leaf == '\0' || std::strcmp(leaf, ".") == 0 || std::strcmp(leaf, "..") == 0 ||
-      std::strlen(leaf) >= sizeof lead.leaf)
-    return false;
-  if (slash == nullptr)
-    std::snprintf(folder, sizeof folder, ".");
-  else if (slash == path)
-    std::snprintf(folder, sizeof folder, "/");
-  else
-    std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - path), path);
-  struct stat info {};
-  if (stat(folder, &info) != 0) return false;
-  lead.device = info.st_dev;
-  lead.inode = info.st_ino;
-  std::snprintf(lead.leaf, sizeof lead.leaf, "%s", leaf);
-  return true;
-}
-
-// Whether `lead` is where another of the ten names than `name` leads, or,
-// where `current` (as a link made during the run is followed), is that name
-// itself in the working folder; that name is then named.
-bool leads_to_another(const Lead& lead, const char* name, bool current) {
-  const char* other = nullptr;
-  for (int i = 0; i < lead_count && other == nullptr; ++i)
-    if (leads[i].device == lead.device && leads[i].inode == lead.inode &&
-        std::strcmp(leads[i].leaf, lead.leaf) == 0 && std::strcmp(leads[i].name, name) != 0)
-      other = leads[i].name;
-  struct stat here {};
-  static char ten[16];
-  if (other == nullptr && current && stat(".", &here) == 0 && here.st_dev == lead.device &&
-      here.st_ino == lead.inode)
-    for (int i = 0; i < 2 * (last_test - first_test + 1) && other == nullptr; ++i) {
-      std::snprintf(ten, sizeof ten, ".%d.%s", first_test + i / 2, i % 2 == 0 ? "in" : "out");
-      if (std::strcmp(ten, lead.leaf) == 0 && std::strcmp(ten, name) != 0) other = ten;
-    }
-  if (other == nullptr) return false;
-  report(name, (std::string("the same file as ") + other).c_str());
-  return true;
-}
-
-// Whether name led, when the run started, where another of the ten names
-// led: both are named and left alone, as names that were one file then.
-bool led_with_another(const char* name) {
-  for (int i = 0; i < lead_count; ++i)
-    if (std::strcmp(leads[i].name, name) == 0) return leads_to_another(leads[i], name, false);
-  return false;
-}
+Path followed;
 
 // Makes the file at name, where nothing stands there, and only a new file:
 // what takes the name meanwhile is left alone (EEXIST, as where a link
@@ -244,17 +119,16 @@ bool led_with_another(const char* name) {
 // as something; the file it points to is made instead, by the same rule,
 // as a shell's > makes it, unless that is another of the ten names. ELOOP
 // after 40 links.
-int make_new(const char* name, bool& refused) {
-  std::snprintf(path, sizeof path, "%s", name);
+int make_new(const char* name, Path& path, bool& refused) {
+  std::snprintf(path.text, sizeof path.text, "%s", name);
   for (int links = 0;; ++links) {
-    Lead lead{};
-    if (links > 0 && lead_of(lead) && leads_to_another(lead, name, true)) {
+    if (links > 0 && one_with(another_at(path, name, true), name)) {
       refused = true;
       return -1;
     }
-    const int fd = open(path, writing | O_CREAT | O_EXCL, 0666);
+    const int fd = open(path.text, writing | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
-    if (!follow_link(links)) return -1;
+    if (!follow_link(path, links)) return -1;
   }
 }
 
@@ -264,15 +138,17 @@ int make_new(const char* name, bool& refused) {
 // where it is named (no regular file now, another of the ten).
 int open_found(const char* name, struct stat& info, bool& refused) {
   // Whether the open file fd is a regular file, and which: named where not.
-  const auto open_regular = [name](int fd, struct stat& info) {
-    return regular(fstat(fd, &info) != 0 ? At::unknown : kind(info.st_mode), name);
+  const auto open_regular = [name](int fd, struct stat& held) {
+    return regular(fstat(fd, &held) != 0 ? At::unknown : kind(held.st_mode), name);
   };
   int fd = -1;
   if (!no_proc) {
     const int path_fd = open(name, O_PATH | O_CLOEXEC);
     if (path_fd < 0) return -1;
-    // What the name holds now, which is what is opened.
-    if (!open_regular(path_fd, info) || same_as_another(info, name)) {
+    // What the name holds now, which is what is opened: a regular file, not
+    // another of the ten's, and not reached through another of the ten.
+    if (!open_regular(path_fd, info) || one_with(same_as_another(info, name), name) ||
+        one_with(leads_to_another(name, followed), name)) {
       close(path_fd);
       refused = true;
       return -1;
@@ -284,13 +160,23 @@ int open_found(const char* name, struct stat& info, bool& refused) {
     no_proc = fd < 0 && errno == ENOENT;
   }
   // Without /proc, by name, as a shell opens it: the descriptor's number is
-  // free again, for a standard stream's as before.
+  // free again, for a standard stream's as before. Judged once open, as
+  // the name may go meanwhile, and emptied only then.
   if (no_proc) {
-    if (same_as_another(info, name)) {
+    fd = open(name, writing);
+    if (fd < 0) return -1;
+    if (!open_regular(fd, info) || one_with(same_as_another(info, name), name) ||
+        one_with(leads_to_another(name, followed), name)) {
+      close(fd);
       refused = true;
       return -1;
     }
-    fd = open(name, writing | O_TRUNC);
+    if (ftruncate(fd, 0) != 0) {
+      const int why = errno;
+      close(fd);
+      errno = why;
+      return -1;
+    }
   }
   return fd;
 }
@@ -306,7 +192,7 @@ int open_found(const char* name, struct stat& info, bool& refused) {
 // since it was looked at is looked at again. A file that is another of
 // this run's names is named and left alone.
 int open_at(const char* name, bool create, bool& missing) {
-  if (led_with_another(name)) return -1;
+  if (one_with(led_with_another(name), name)) return -1;
   struct stat info {};
   for (int tries = 0; tries < 100; ++tries) {
     bool refused = false;
@@ -317,8 +203,9 @@ int open_at(const char* name, bool create, bool& missing) {
         missing = true;
         return -1;
       }
-      fd = make_new(name, refused);
-      if (fd < 0 && errno == EEXIST) continue;
+      fd = make_new(name, followed, refused);
+      // Something took the name meanwhile, or a link found there went again.
+      if (fd < 0 && !refused && errno == EEXIST) continue;
     } else {
       if (!regular(kind(info.st_mode), name)) return -1;
       fd = open_found(name, info, refused);
@@ -337,23 +224,7 @@ int open_at(const char* name, bool create, bool& missing) {
   return -1;
 }
 void close_fd(int fd) { close(fd); }
-void note(const char* name) {
-  struct stat info {};
-  if (stat(name, &info) == 0) {
-    if (S_ISREG(info.st_mode)) remember(info, name);
-    return;
-  }
-  if (errno != ENOENT) return;
-  // Nothing there: where its links, if any, end, in the same 40 steps a
-  // file made there would be followed in.
-  std::snprintf(path, sizeof path, "%s", name);
-  for (int links = 0; follow_link(links); ++links) {
-  }
-  Lead& lead = leads[lead_count];
-  if (errno != EEXIST || lead_count == static_cast<int>(std::size(leads)) || !lead_of(lead)) return;
-  std::snprintf(lead.name, sizeof lead.name, "%s", name);
-  ++lead_count;
-}
+void note(const char* name) { note(name, followed); }
 // The writes that follow may wait, as on any file.
 std::FILE* stream(int fd) {
   const int flags = fcntl(fd, F_GETFL);

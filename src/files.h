@@ -9,8 +9,9 @@
 
 // The file, created or emptied, for writing; nullptr, named, where it cannot
 // be opened, where something other than a regular file stands at the name
-// (that is not opened at all), or where the name is, by a link, a file this
-// run opened under another of the ten names ("the same file as .36.in").
+// (that is not opened at all), or where the name is, by a link or a hard
+// link, a file this run opened, or another of the ten names, or its links
+// pass through one ("the same file as .36.in"), however late the link came.
 std::FILE* create(const char* name);
 
 // Writes text and pushes it to the system; false where it did not get there.

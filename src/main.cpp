@@ -16,20 +16,13 @@
 #include "start.h"
 #include "test_numbers.h"
 
-static char in[100], out[100];
-
-// Forms test t's two names in `in` and `out`.
-static void name_files(int t) {
-  std::snprintf(in, sizeof in, ".%d.in", t);
-  std::snprintf(out, sizeof out, ".%d.out", t);
-}
-
 // Test t: its input file, then its answer. Each pair of files stays one
 // run's whole, whatever fails or ends the run: an input file is written only
 // once its test's earlier answer is gone, and an answer only beside its own
 // input file, in full. False where the walk did not fit in memory.
 static bool run_test(int t) {
-  name_files(t);
+  const FileName in_name = test_file_name(t, "in"), out_name = test_file_name(t, "out");
+  const char *in = in_name.text, *out = out_name.text;
   const bool answer_free = empty_earlier(out);
   // The input file exists, empty, while its values are awaited.
   std::FILE* file = answer_free ? create(in) : nullptr;
@@ -78,11 +71,7 @@ int main(int argc, char** argv) {
   bool count_failed = false;  // exit status 2, as for a file
   try {
     // Names that are one file already are known before the first is written.
-    for (int t = first_test; t <= last_test; ++t) {
-      name_files(t);
-      note_name(in);
-      note_name(out);
-    }
+    for (int i = 0; i < file_count; ++i) note_name(nth_file_name(i).text);
     for (int t = first_test; t <= last_test; ++t)
       if (!run_test(t)) count_failed = true;
   } catch (const std::bad_alloc&) {

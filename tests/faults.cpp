@@ -11,6 +11,12 @@
 //   vanish        the first two opens of .37.out that make no file find the
 //                 name gone, as where another process removed it between
 //                 gen's look and its open; it is back at once after each
+//   swap          the first look (stat) at .36.in and at .37.out finds what
+//                 stands there, and the name is then exchanged with
+//                 NAME.swap, as another process swaps a link to a FIFO or a
+//                 device in between a look and an open
+//   path_fstat    asking the system what a descriptor opened with O_PATH on
+//                 a data file is fails with an input/output error
 // and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/stat (which
 // gen-plan reads for the processes ready to run), DIR/proc/self/cgroup,
 // DIR/proc/self/statm,
@@ -57,12 +63,10 @@ int data_file(int fd, const char* kind) {
   const char* name = std::strrchr(path, '/');
   name = name != nullptr ? name + 1 : path;
   for (int t = first_test; t <= last_test; ++t)
-    for (const char* each : {"in", "out"}) {
-      char wanted[16];
-      std::snprintf(wanted, sizeof wanted, ".%d.%s", t, each);
-      if ((kind == nullptr || std::strcmp(kind, each) == 0) && std::strcmp(name, wanted) == 0)
+    for (const char* each : {"in", "out"})
+      if ((kind == nullptr || std::strcmp(kind, each) == 0) &&
+          std::strcmp(name, test_file_name(t, each).text) == 0)
         return t;
-    }
   return 0;
 }
 int data_file(FILE* file, const char* kind) { return data_file(fileno(file), kind); }
@@ -155,6 +159,10 @@ extern "C" int fstat(int fd, struct stat* info) {
     errno = EIO;
     return -1;
   }
+  if (fault("path_fstat") && (fcntl(fd, F_GETFL) & O_PATH) != 0 && data_file(fd, nullptr) != 0) {
+    errno = EIO;
+    return -1;
+  }
   return asker(fd, info);
 }
 extern "C" int fstat64(int fd, struct stat64* info) __attribute__((alias("fstat")));
@@ -167,3 +175,20 @@ extern "C" int flock(int fd, int operation) {
   }
   return locker(fd, operation);
 }
+
+// The look that another process's swap follows.
+extern "C" int stat(const char* path, struct stat* info) {
+  static const auto looker = real<int(const char*, struct stat*)>("stat");
+  static bool swapped[2] = {false, false};
+  const int looked = looker(path, info);
+  const char* names[] = {".36.in", ".37.out"};
+  for (int i = 0; i < 2; ++i)
+    if (fault("swap") && !swapped[i] && std::strcmp(path, names[i]) == 0) {
+      swapped[i] = true;
+      char swap[32];
+      std::snprintf(swap, sizeof swap, "%s.swap", names[i]);
+      renameat2(AT_FDCWD, names[i], AT_FDCWD, swap, RENAME_EXCHANGE);
+    }
+  return looked;
+}
+extern "C" int stat64(const char* path, struct stat64* info) __attribute__((alias("stat")));

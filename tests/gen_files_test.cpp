@@ -606,6 +606,20 @@ TEST_F(Gen, ReportsAFileItCannotTell) {
   EXPECT_EQ(files(), inputs_only(model(example), [](std::string& text) { text.clear(); }));
 }
 
+// The same where what the name holds is asked before it is opened (with
+// O_PATH, over an earlier run's files): each earlier answer is named and
+// left as it was, and so is its input file.
+TEST_F(Gen, ReportsAFileItCannotTellBeforeOpeningIt) {
+  const Params earlier = five({5, 5, 1, 1, 2, 5});
+  ASSERT_EQ(run(typed(earlier)).status, 0);
+  Child child;
+  child.fault = "path_fstat";
+  const Result r = run(thirty, child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, each_file({"out"}, "Input/output error"));
+  EXPECT_EQ(files(), model(earlier));
+}
+
 #endif
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Symbolic links at gen's names: a link to another of the ten names, made
 // before the run whether its file exists or not, over every ordered pair of
-// names with and without an earlier run's files; chains of links up to the
-// kernel's 40; relative links followed from their own folder.
+// names with and without an earlier run's files; links and hard links made
+// while gen runs; chains of links up to the kernel's 40; relative links
+// followed from their own folder.
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "caps.h"
 #include "harness.h"
 #include "test_numbers.h"
 
@@ -130,6 +133,156 @@ TEST_F(Gen, LeavesALinkToAnAnswerItRemovedAlone) {
   expected.erase(".37.out");
   EXPECT_EQ(files(), expected);
 }
+
+struct Meanwhile {
+  const char* name;
+  // The test before whose values the links are made (gen then waits on its
+  // values, its input file made), or 0: before the run.
+  int before;
+  std::function<void(const fs::path&)> make;
+  std::string err;
+  Files changes;  // to the example's files; "<none>": no file at the name
+};
+
+void PrintTo(const Meanwhile& k, std::ostream* os) { *os << k.name; }
+
+class LinksMeanwhile : public Gen, public testing::WithParamInterface<Meanwhile> {};
+
+// A name that leads to another of the ten, by a link or a hard link made
+// before the run or while it runs, to a file or to a name not yet made, is
+// named once, as the same file as the name it leads to, and nothing is
+// written through it; its test's answer is not made. The name it leads to
+// is its own test's file and is written where it is no link of its own.
+// A link to a name like gen's in another folder is followed and written.
+TEST_P(LinksMeanwhile, WriteNothingThroughALinkToAnotherName) {
+  const Meanwhile& k = GetParam();
+  // And where /proc is not mounted, and files are opened by name.
+  for (const bool without_proc : {false, true}) {
+    const std::string where = without_proc ? "without /proc" : "";
+    clear_work();
+    // An earlier answer, emptied first: the names that follow are opened as
+    // gen opens files it finds, which, without /proc, is by name.
+    if (!k.changes.contains(".36.out")) spill(work / ".36.out", "9");
+    if (k.before == 0) k.make(work);
+    Child child;
+    child.empty_proc = without_proc;
+    const pid_t pid = start_on_pipe(child);
+    ASSERT_GT(pid, 0);
+    for (int t = first_test; t <= last_test; ++t) {
+      if (t == k.before) {
+        ASSERT_TRUE(within_ten_seconds([&] { return fs::exists(work / test_file(t, "in")); }))
+            << where;
+        k.make(work);
+      }
+      const std::array<long long, 6>& p = example[static_cast<std::size_t>(t - first_test)];
+      ASSERT_TRUE(send(typed({p})));
+    }
+    end_input();
+    const Result r = finish(pid);
+    if (r.status == 125) break;  // no /proc of gen's own here
+    // The sanitizers' runtimes speak for want of /proc.
+    if (without_proc && sanitizer_descriptors() > 0 && r.err != k.err) break;
+    EXPECT_EQ(r.err, k.err) << where;
+    EXPECT_EQ(r.status, k.err.empty() ? 0 : 2) << where;
+    Files expected = with(model(example), k.changes);
+    std::erase_if(expected, [](const auto& file) { return file.second == "<none>"; });
+    EXPECT_EQ(files(), expected) << where;
+  }
+}
+
+void link_to(const fs::path& work, const char* target, const char* name) {
+  fs::create_symlink(target, work / name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LinksMeanwhile,
+    testing::Values(
+        // A file made at another name, and a link to it, while gen waits
+        // on test 36's values.
+        Meanwhile{"ToAFileMeanwhile",
+                  36,
+                  [](const fs::path& work) {
+                    spill(work / ".40.out", "");
+                    link_to(work, ".40.out", ".38.in");
+                  },
+                  "gen: .38.in: the same file as .40.out\n",
+                  {{".38.in", "-> .40.out"}, {".38.out", "<none>"}}},
+        // The same to a name gen has not made yet: named once, then .40.out
+        // is made as its own.
+        Meanwhile{"ToANameMeanwhile",
+                  36,
+                  [](const fs::path& work) { link_to(work, ".40.out", ".38.in"); },
+                  "gen: .38.in: the same file as .40.out\n",
+                  {{".38.in", "-> .40.out"}, {".38.out", "<none>"}}},
+        // To an answer this run wrote already.
+        Meanwhile{"ToAnAnswerWritten",
+                  37,
+                  [](const fs::path& work) { link_to(work, ".36.out", ".38.in"); },
+                  "gen: .38.in: the same file as .36.out\n",
+                  {{".38.in", "-> .36.out"}, {".38.out", "<none>"}}},
+        // Through a link to the working folder.
+        Meanwhile{"ThroughTheFolder",
+                  36,
+                  [](const fs::path& work) {
+                    fs::create_directory_symlink(".", work / "here");
+                    link_to(work, "here/.40.in", ".38.in");
+                  },
+                  "gen: .38.in: the same file as .40.in\n",
+                  {{".38.in", "-> here/.40.in"}, {".38.out", "<none>"}, {"here", "-> ."}}},
+        // Through another name that is a link of its own to a file.
+        Meanwhile{"ThroughAnotherNameToAFile",
+                  36,
+                  [](const fs::path& work) {
+                    fs::create_directory(work / "sub");
+                    spill(work / "sub/f", "");
+                    link_to(work, "sub/f", ".40.out");
+                    link_to(work, ".40.out", ".38.in");
+                  },
+                  "gen: .38.in: the same file as .40.out\n",
+                  {{".38.in", "-> .40.out"},
+                   {".38.out", "<none>"},
+                   {".40.out", "-> sub/f"},
+                   {"sub", "<directory>"}}},
+        // A hard link: one file under two names, both named.
+        Meanwhile{"HardLinkMeanwhile",
+                  36,
+                  [](const fs::path& work) {
+                    spill(work / ".40.out", "");
+                    fs::create_hard_link(work / ".40.out", work / ".38.in");
+                  },
+                  "gen: .38.in: the same file as .40.out\n"
+                  "gen: .40.out: the same file as .38.in\n",
+                  {{".38.in", ""}, {".38.out", "<none>"}, {".40.in", "<none>"}, {".40.out", ""}}},
+        // A chain through another name to a folder, before the run: named
+        // once, and the folder is not a file to make.
+        Meanwhile{"ChainToAFolder",
+                  0,
+                  [](const fs::path& work) {
+                    link_to(work, ".39.out", ".36.in");
+                    link_to(work, "x/", ".39.out");
+                  },
+                  "gen: .36.in: the same file as .39.out\n"
+                  "gen: .39.out: Is a directory\n",
+                  {{".36.in", "-> .39.out"}, {".36.out", "<none>"}, {".39.out", "-> x/"}}},
+        // Names like gen's in another folder are files of their own, before
+        // the run and while it runs.
+        Meanwhile{"ToAnotherFolderBefore",
+                  0,
+                  [](const fs::path& work) {
+                    fs::create_directory(work / "sub");
+                    link_to(work, "sub/.37.in", ".36.in");
+                  },
+                  "",
+                  {{".36.in", "-> sub/.37.in"}, {"sub", "<directory>"}}},
+        Meanwhile{"ToAnotherFolderMeanwhile",
+                  36,
+                  [](const fs::path& work) {
+                    fs::create_directory(work / "sub");
+                    link_to(work, "sub/.40.out", ".38.in");
+                  },
+                  "",
+                  {{".38.in", "-> sub/.40.out"}, {"sub", "<directory>"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Chain {
   const char* name;
