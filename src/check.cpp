@@ -171,12 +171,16 @@ Answer read_answer(const std::string& text, std::int32_t& figure) {
   return Answer::other;
 }
 
+// Why a test has no count, in what the user can change: the band's depth
+// and width, against what a second's count reaches; or the memory.
 std::string why_not_counted(const ModularCount& count) {
-  if (count.kind == ModularCount::Kind::wide_row)
-    return "counting it modulo 2^64 takes rows of " +
-           with_commas(static_cast<std::uint64_t>(count.cells)) + " cells (at most " +
-           with_commas(widest_counted_row) + " are kept)";
-  return "counting it modulo 2^64 takes more than " + with_commas(most_sums) + " sums";
+  if (count.kind == ModularCount::Kind::no_memory) return "not enough memory";
+  return "its band, " + with_commas(static_cast<std::uint64_t>(count.cells)) + " cells wide over " +
+         with_commas(static_cast<std::uint64_t>(count.rows)) +
+         " rows, is past what a second's count reaches (a band of any width a few hundred rows "
+         "deep, or up to " +
+         with_commas(static_cast<std::uint64_t>(CountLimits{}.widest_matrix)) +
+         " cells wide over any number of rows)";
 }
 
 // The line of a test whose input file reads as `test`: its answer against
