@@ -175,11 +175,13 @@ Answer read_answer(const std::string& text, std::int32_t& figure) {
 // and width, against what a second's count reaches; or the memory.
 std::string why_not_counted(const ModularCount& count) {
   if (count.kind == ModularCount::Kind::no_memory) return "not enough memory";
+  // The widest band is given to the ten cells below it, as the count's
+  // reach is a rough one.
   return "its band, " + with_commas(static_cast<std::uint64_t>(count.cells)) + " cells wide over " +
          with_commas(static_cast<std::uint64_t>(count.rows)) +
          " rows, is past what a second's count reaches (a band of any width a few hundred rows "
-         "deep, or up to " +
-         with_commas(static_cast<std::uint64_t>(CountLimits{}.widest_matrix)) +
+         "deep, or about " +
+         std::to_string(widest_band_at_any_depth() / 10 * 10) +
          " cells wide over any number of rows)";
 }
 

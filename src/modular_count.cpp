@@ -25,6 +25,10 @@ using Row = std::vector<std::uint64_t>;
 // the look for a stretch that repeats.
 constexpr std::uint64_t row_cost = 64;
 
+// A product's sums run four to a laid-out row's one, each a load and a
+// multiply-add along whole rows of the matrices.
+constexpr std::uint64_t matrix_sums_a_sum = 4;
+
 // A matrix, row after row.
 struct Matrix {
   std::size_t rows, cols;
@@ -245,7 +249,7 @@ std::int64_t Counter::jump(Row& row, std::int64_t t) {
   const auto powers = (bits + 1) * static_cast<std::uint64_t>(from * from * std::max(from, to));
   if (powers >= static_cast<std::uint64_t>(2 * lo) * (static_cast<std::uint64_t>(from) + row_cost))
     return 0;
-  if (!afford(powers)) return -1;
+  if (!afford(powers / matrix_sums_a_sum)) return -1;
   Matrix pair =
       product(step_matrix(band_.lean(t + 1), to, from), step_matrix(band_.lean(t), from, to));
   for (std::int64_t p = lo; p > 0; p >>= 1) {
@@ -265,4 +269,13 @@ ModularCount count_modulo(const TestValues& test, const CountLimits& limits) {
   } catch (const std::bad_alloc&) {
     return {ModularCount::Kind::no_memory, 0, 0, 0};
   }
+}
+
+std::int64_t widest_band_at_any_depth(const CountLimits& limits) {
+  std::int64_t w = 1;
+  while (w < limits.widest_matrix &&
+         2 * 32 * static_cast<std::uint64_t>((w + 1) * (w + 1) * (w + 1)) / matrix_sums_a_sum <=
+             limits.most_sums)
+    ++w;
+  return w;
 }

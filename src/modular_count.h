@@ -24,7 +24,7 @@ struct CountLimits {
   std::int64_t widest_matrix = 384;
   std::int64_t fewest_pairs = 8;
   // The count stops before more sums than this, a few tenths of a second.
-  std::uint64_t most_sums = 300'000'000;
+  std::uint64_t most_sums = 200'000'000;
 };
 
 struct ModularCount {
@@ -41,3 +41,8 @@ struct ModularCount {
 };
 
 ModularCount count_modulo(const TestValues& test, const CountLimits& limits = {});
+
+// The widest band the count takes over any number of rows: 2^32 rows are
+// two stretches that repeat, either side of row 0, each 32 powers of a
+// matrix as wide as the band.
+std::int64_t widest_band_at_any_depth(const CountLimits& limits = {});

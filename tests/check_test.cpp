@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string too_large = "1000 0\n1 1 500 100000000\n";
 const std::string past_a_second =
     "its band, 1,000 cells wide over 100,000,000 rows, is past what a second's count reaches (a "
-    "band of any width a few hundred rows deep, or up to 384 cells wide over any number of rows)";
+    "band of any width a few hundred rows deep, or about 230 cells wide over any number of rows)";
 
 Pair input(const char* name, const std::string& bytes, const std::string& why) {
   return {name, text(bytes), text("178"), wrong, "test 36: .36.in" + why};
