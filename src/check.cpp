@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -66,6 +67,29 @@ Word read_word(const std::string& word, T& value) {
 
 constexpr const char* value_names[] = {"n", "m", "a", "b", "c", "d"};
 
+// What may stand between words on a line, as gen's reading skips it: space,
+// tab, vertical tab and form feed; and with the line ends, white space.
+bool blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
+bool white(char ch) { return blank(ch) || ch == '\n' || ch == '\r'; }
+
+// A run of blanks in words: "a tab", "2 spaces", or the bytes quoted.
+std::string blanks_named(const std::string& run) {
+  if (run == "\t") return "a tab";
+  if (run.find_first_not_of(' ') == std::string::npos)
+    return std::to_string(run.size()) + " spaces";
+  return quote(run);
+}
+
+// What gen's reader adds to a word that opens as a byte order mark or as
+// UTF-16 text, for the same cure.
+std::string encoding_hint(const std::string& word) {
+  if (word.starts_with("\xEF\xBB\xBF"))
+    return " (a UTF-8 byte order mark: save the file without it)";
+  if (word.starts_with("\xFF\xFE") || word.starts_with("\xFE\xFF"))
+    return " (UTF-16 text: save the file as ASCII or UTF-8)";
+  return "";
+}
+
 // An input file read in gen's form, `n m`, a line end, `a b c d`, a line
 // end, both line ends LF or both CR LF (gen.exe's text mode): the values,
 // or its first fault, named by the file.
@@ -84,6 +108,7 @@ class InputForm {
     return name_ + ": " + what + " after " + value_names[k] + ": " + quote(text_.substr(at_));
   }
   std::optional<std::string> value(int k, long long& v);
+  std::optional<std::string> separator(int k);
   std::optional<std::string> line_end(int k);
 
   const std::string name_, text_;
@@ -99,22 +124,17 @@ std::optional<std::string> InputForm::read(TestValues& test) {
       if (const auto fault = line_end(k)) return fault;
       continue;
     }
-    // One space between values on a line.
-    if (at_ == text_.size()) return cut_short();
-    if (text_[at_] != ' ')
-      return name_ + ": line " + (k < 2 ? "1" : "2") + " ends after " + value_names[k] +
-             ", where gen writes " + (k < 2 ? "n m" : "a b c d") + " on it";
-    ++at_;
+    if (const auto fault = separator(k)) return fault;
   }
   if (at_ < text_.size())
     return name_ + ": extra text after its last line: " + quote(text_.substr(at_));
   return std::nullopt;
 }
 
-// Value k: its word runs to the next space, line end or the file's end.
+// Value k: its word runs to the next white space or the file's end.
 std::optional<std::string> InputForm::value(int k, long long& v) {
   const std::size_t from = at_;
-  while (at_ < text_.size() && text_[at_] != ' ' && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
+  while (at_ < text_.size() && !white(text_[at_])) ++at_;
   const std::string word = text_.substr(from, at_ - from);
   const Word read = read_word(word, v);
   // A word the file's end cuts off may be the start of one gen wrote.
@@ -136,21 +156,49 @@ std::optional<std::string> InputForm::value(int k, long long& v) {
     case Word::not_integer:
       break;
   }
-  return named + "not an integer: " + quote(word);
+  return named + "not an integer: " + quote(word) + encoding_hint(word);
+}
+
+// One space after value k, between it and the next on its line. Other
+// blanks before a value are named as what they are; blanks before the
+// line's end or the file's, or none, are another fault.
+std::optional<std::string> InputForm::separator(int k) {
+  if (at_ == text_.size()) return cut_short();
+  if (text_[at_] == '\n' || text_[at_] == '\r')
+    return name_ + ": line " + (k < 2 ? "1" : "2") + " ends after " + value_names[k] +
+           ", where gen writes " + (k < 2 ? "n m" : "a b c d") + " on it";
+  const std::size_t from = at_;
+  while (at_ < text_.size() && blank(text_[at_])) ++at_;
+  const std::string run = text_.substr(from, at_ - from);
+  if (run == " ") return std::nullopt;
+  if (run.empty() || at_ == text_.size() || white(text_[at_])) {
+    at_ = from;
+    return after(k, "not in gen's form");
+  }
+  return name_ + ": " + blanks_named(run) + " between " + value_names[k] + " and " +
+         value_names[k + 1] + ", where gen writes one space";
 }
 
 // The line end after value k, m or d.
 std::optional<std::string> InputForm::line_end(int k) {
   const std::string rest = text_.substr(at_, 2);
   const std::string end = rest == "\r\n" ? "\r\n" : rest.starts_with('\n') ? "\n" : "";
+  const auto named = [](const std::string& e) { return e == "\n" ? "LF" : "CR LF"; };
   if (end.empty()) {
-    if (rest.empty() || rest == "\r") return cut_short();
-    return after(k, rest.starts_with(' ') ? "extra text" : "not in gen's form");
+    if (rest.empty()) return cut_short();
+    if (rest.starts_with('\r')) {
+      // A CR that ends the file is a CR LF cut short where gen.exe's CR LF
+      // could stand: on line 1, or on line 2 after a line 1 in CR LF.
+      if (rest == "\r" && (k == 1 || first_end_ == "\r\n")) return cut_short();
+      return name_ + ": line " + (k == 1 ? "1" : "2") + " ends in CR alone, where " +
+             (k == 1 ? std::string("gen ends its lines in LF, or CR LF on Windows")
+                     : "line 1 ends in " + std::string(named(first_end_)));
+    }
+    return after(k, blank(rest[0]) ? "extra text" : "not in gen's form");
   }
   if (k == 1) {
     first_end_ = end;
   } else if (end != first_end_) {
-    const auto named = [](const std::string& e) { return e == "\n" ? "LF" : "CR LF"; };
     return name_ + ": line 2 ends in " + named(end) + ", where line 1 ends in " + named(first_end_);
   }
   at_ += end.size();
@@ -204,6 +252,8 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
   };
   if (out.kind == FileFound::Kind::missing)
     return wrong(" is missing" + where + ": a run cut short");
+  if (out.kind == FileFound::Kind::dangling)
+    return wrong(" is a link to " + quote(out.text) + " that leads nowhere" + where);
   std::int32_t figure = 0;
   switch (read_answer(out.text, figure)) {
     case Answer::empty:
@@ -211,7 +261,7 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
                    ": gen did not finish this test (a run cut short, or a walk refused for "
                    "memory)");
     case Answer::other:
-      return wrong(" holds " + quote(out.text) +
+      return wrong(" holds " + quote(out.text) + encoding_hint(out.text) +
                    (known ? ", where gen writes " + right : ", not a count as gen writes one"));
     case Answer::figure_and_line_end:
       return wrong(" holds " + std::to_string(figure) + " and a line end" +
@@ -228,8 +278,9 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
 
 }  // namespace
 
-Verdict judge(int t, const FileFound& in, const FileFound& out) {
-  const std::string head = "test " + std::to_string(t) + ": ";
+namespace {
+
+Verdict judge_pair(const std::string& head, int t, const FileFound& in, const FileFound& out) {
   const std::string in_name = file_name(t, "in");
   switch (in.kind) {
     case FileFound::Kind::not_regular:
@@ -241,6 +292,9 @@ Verdict judge(int t, const FileFound& in, const FileFound& out) {
                                         (out.kind == FileFound::Kind::missing
                                              ? " and " + file_name(t, "out") + " are missing"
                                              : " is missing")};
+    case FileFound::Kind::dangling:
+      return {Verdict::Kind::wrong,
+              head + in_name + " is a link to " + quote(in.text) + " that leads nowhere"};
     case FileFound::Kind::text:
       break;
   }
@@ -248,6 +302,19 @@ Verdict judge(int t, const FileFound& in, const FileFound& out) {
   if (const auto fault = InputForm(in_name, in.text).read(test))
     return {Verdict::Kind::wrong, head + *fault};
   return judge_answer(head, t, test, out);
+}
+
+}  // namespace
+
+// Memory that runs out while a test is judged is that test's want alone:
+// its line says so, in a few bytes, and the other tests are judged.
+Verdict judge(int t, const FileFound& in, const FileFound& out) {
+  const std::string head = "test " + std::to_string(t) + ": ";
+  try {
+    return judge_pair(head, t, in, out);
+  } catch (const std::bad_alloc&) {
+    return {Verdict::Kind::unchecked, head + "not checked: not enough memory"};
+  }
 }
 
 std::string check_total(const std::vector<Verdict>& verdicts) {
@@ -285,14 +352,26 @@ FileFound find_file(const char* name) {
 
 #else
 
+// Nothing to read at `name`, for `error`: no name at all, or a link that
+// leads nowhere, named by where it leads, as gen's writing would follow it.
+FileFound absent(const char* name, int error) {
+  struct stat link;
+  if (error == ENOENT && lstat(name, &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::string to(kept_bytes, '\0');
+    const ssize_t got = readlink(name, to.data(), to.size());
+    to.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return {FileFound::Kind::dangling, to};
+  }
+  return {error == ENOENT ? FileFound::Kind::missing : FileFound::Kind::unreadable,
+          std::strerror(error)};
+}
+
 // Looked at first, and opened only where a regular file stands, without
 // waiting (O_NONBLOCK) or taking a terminal; once open it must still be the
 // file looked at, or the name was swapped in between.
 FileFound find_file(const char* name) {
   struct stat looked, opened;
-  if (stat(name, &looked) != 0)
-    return {errno == ENOENT ? FileFound::Kind::missing : FileFound::Kind::unreadable,
-            std::strerror(errno)};
+  if (stat(name, &looked) != 0) return absent(name, errno);
   if (!S_ISREG(looked.st_mode)) return {FileFound::Kind::not_regular, ""};
   const int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {FileFound::Kind::unreadable, std::strerror(errno)};

@@ -194,6 +194,7 @@ FileFound text(const std::string& bytes) { return {FileFound::Kind::text, bytes}
 const FileFound missing{FileFound::Kind::missing, "No such file or directory"};
 const FileFound folder{FileFound::Kind::not_regular, ""};
 const FileFound denied{FileFound::Kind::unreadable, "Permission denied"};
+const FileFound dangling{FileFound::Kind::dangling, "gone/.36.in"};
 const FileFound example_in = text("5 5\n1 1 3 5\n");
 
 struct Pair {
@@ -250,6 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Pair{"Long", example_in, text(std::string(50, '7')), wrong,
                          "test 36: .36.out holds \"" + std::string(40, '7') +
                              "\"..., where gen writes 178"},
+                    Pair{"ByteOrderMark", example_in,
+                         text("\xEF\xBB\xBF"
+                              "178"),
+                         wrong,
+                         "test 36: .36.out holds \"\\xEF\\xBB\\xBF178\" (a UTF-8 byte order mark: "
+                         "save the file without it), where gen writes 178"},
+                    Pair{"ADanglingLink", example_in, dangling, wrong,
+                         "test 36: .36.out is a link to \"gone/.36.in\" that leads nowhere, where "
+                         "the count is 178"},
                     Pair{"AFolder", example_in, folder, unreadable,
                          "test 36: .36.in 5 5 1 1 3 5, .36.out: not a regular file"},
                     Pair{"Unreadable", example_in, denied, unreadable,
@@ -305,11 +315,27 @@ INSTANTIATE_TEST_SUITE_P(
         input("AfterASpace", "5 5\n1 1 ", " is cut short: \"5 5\\n1 1 \""),
         input("NotAnInteger", "5 x\n1 1 3 5\n", ": m: not an integer: \"x\""),
         input("ADecimal", "5 5\n1 1 3 5.5\n", ": d: not an integer: \"5.5\""),
-        input("ATab", "5\t5\n1 1 3 5\n", ": n: not an integer: \"5\\t5\""),
+        input("ATab", "5\t5\n1 1 3 5\n", ": a tab between n and m, where gen writes one space"),
+        input("ATabOnLine2", "5 5\n1 1\t3 5\n",
+              ": a tab between b and c, where gen writes one space"),
+        input("ASpaceAndATab", "5 5\n1 \t1 3 5\n",
+              ": \" \\t\" between a and b, where gen writes one space"),
+        input("AFormFeed", "5 5\n1 1 3\f5\n",
+              ": \"\\x0C\" between c and d, where gen writes one space"),
+        input("ATabAtTheLineEnd", "5 5\t\n1 1 3 5\n", ": extra text after m: \"\\t\\n1 1 3 5\\n\""),
+        input("ATabAtTheEnd", "5 5\n1\t", ": not in gen's form after a: \"\\t\""),
         input("AByteOrderMark",
               "\xEF\xBB\xBF"
               "5 5\n1 1 3 5\n",
-              ": n: not an integer: \"\\xEF\\xBB\\xBF5\""),
+              ": n: not an integer: \"\\xEF\\xBB\\xBF5\" (a UTF-8 byte order mark: save the file "
+              "without it)"),
+        input("Utf16",
+              std::string("\xFF\xFE"
+                          "5\0 \0"
+                          "5\0",
+                          8),
+              ": n: not an integer: \"\\xFF\\xFE5\\x00\" (UTF-16 text: save the file as ASCII or "
+              "UTF-8)"),
         input("OutOfRange", "5 5\n99999999999999999999 1 3 5\n",
               ": a: out of range: \"99999999999999999999\""),
         input("LeadingZero", "05 5\n1 1 3 5\n", ": n: \"05\", where gen writes 5"),
@@ -322,11 +348,20 @@ INSTANTIATE_TEST_SUITE_P(
               ": line 1 ends after n, where gen writes n m on it"),
         input("ShortSecondLine", "5 5\n1 1 3\n5\n",
               ": line 2 ends after c, where gen writes a b c d on it"),
-        input("TwoSpaces", "5  5\n1 1 3 5\n", ": not in gen's form after n: \"  5\\n1 1 3 5\\n\""),
+        input("TwoSpaces", "5  5\n1 1 3 5\n",
+              ": 2 spaces between n and m, where gen writes one space"),
         input("BlankLine", "5 5\n\n1 1 3 5\n", ": not in gen's form after m: \"\\n\\n1 1 3 5\\n\""),
         input("LeadingSpace", " 5 5\n1 1 3 5\n",
               ": not in gen's form at its start: \" 5 5\\n1 1 3 5\\n\""),
-        input("CrOnly", "5 5\r1 1 3 5\r", ": not in gen's form after m: \"\\r1 1 3 5\\r\""),
+        input("CrOnly", "5 5\r1 1 3 5\r",
+              ": line 1 ends in CR alone, where gen ends its lines in LF, or CR LF on Windows"),
+        input("CrAloneOnLine2", "5 5\n1 1 3 5\r",
+              ": line 2 ends in CR alone, where line 1 ends in LF"),
+        input("CrAloneBeforeMore", "5 5\r\n1 1 3 5\r5",
+              ": line 2 ends in CR alone, where line 1 ends in CR LF"),
+        input("HalfACrLfOnLine1", "5 5\r", " is cut short: \"5 5\\r\""),
+        Pair{"ADanglingLink", dangling, text("178"), wrong,
+             "test 36: .36.in is a link to \"gone/.36.in\" that leads nowhere"},
         input("MixedLineEnds", "5 5\r\n1 1 3 5\n",
               ": line 2 ends in LF, where line 1 ends in CR LF")),
     [](const auto& info) { return std::string(info.param.name); });
