@@ -97,14 +97,15 @@ TEST(ModularCount, EachWayMatchesTheCountOverEveryCellOnLongStretches) {
 }
 
 // Rows 2^31 cells wide a few rows deep, from above and below row 0, with
-// targets past what rows laid out hold; and bands 65 to 70 cells wide over
+// targets past what rows laid out hold, and a few hundred rows deep, laid
+// out once their closed forms cost more than their cells; and bands 65 to 70 cells wide over
 // millions of rows, below row 0 and held at position 1 above it: each
 // counted by default as the plain count over every cell counts it.
 TEST(ModularCount, CountsWideShallowRowsAndDeepBands) {
-  for (const Case& k :
-       {Case{1LL << 40, 1000, 0, 525287, 3, 0}, Case{big, 1, 1, 600000, 4, 0},
-        Case{big, 7, -3, 700001, 1, 0}, Case{big, 3, 2, 3000000, 6, 0},
-        Case{1LL << 40, 1, -1000000, 500065, 0, 0}, Case{1LL << 62, 1000000, 1, 65, 2000009, 0}}) {
+  for (const Case& k : {Case{1LL << 40, 1000, 0, 525287, 3, 0}, Case{big, 1, 1, 600000, 4, 0},
+                        Case{big, 7, -3, 700001, 1, 0}, Case{big, 3, 2, 3000000, 6, 0},
+                        Case{big, 1, 1, 120000, 500, 0}, Case{1LL << 40, 1, -1000000, 500065, 0, 0},
+                        Case{1LL << 62, 1000000, 1, 65, 2000009, 0}}) {
     const ModularCount count = count_modulo(k.test());
     ASSERT_EQ(count.kind, ModularCount::Kind::counted) << k;
     EXPECT_EQ(count.paths, every_cell(k)) << k;
