@@ -135,13 +135,14 @@ ClosedRow ClosedRow::below(int lean, std::int64_t width, std::uint64_t& sums) co
   // enters cells 0 .. u. F(lean - 1) + F(lean - 2) is cell 0's count where
   // the row leans, 0 where it does not.
   const std::uint64_t before = lean == 1 ? at(0) : 0;
-  // Its two sums pass from a piece of
-  // F to the next where u + lean or u + lean - 1 reaches a stretch's end:
-  // the new row's stretches start there.
+  // F's pieces meet at their ends, where both hold: piece i + 1 starts at
+  // stretch i's last cell. So u's two sums lie in one piece while
+  // u + lean stays below a stretch's end, and from u = end - lean on both
+  // lie in the next: one new stretch starts there, and a stretch one cell
+  // wide stays one cell wide.
   std::vector<std::int64_t> cuts{0};
   for (const std::int64_t end : ends)
-    for (const std::int64_t u : {end - lean, end - lean + 1})
-      if (u > cuts.back() && u < next.width_) cuts.push_back(u);
+    if (end - lean > cuts.back() && end - lean < next.width_) cuts.push_back(end - lean);
   cuts.push_back(next.width_);
   std::size_t p1 = 0, p2 = 0;
   std::vector<std::uint64_t> coef;

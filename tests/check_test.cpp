@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "band_count.h"
+#include "closed_forms.h"
 #include "grid_case.h"
 #include "grids.h"
 #include "modular_count.h"
@@ -52,6 +53,29 @@ TEST(ModularCount, MatchesTheLiteralRulesOnRandomGrids) {
     if (k.a > 0 && k.a < big && k.b > bottom + 2 && k.d < top - 2 && k.n < top - 2) {
       ASSERT_EQ(every_cell(k), literal) << k;
     }
+  }
+}
+
+// C(x, k) modulo 2^64 where x runs to 2^33, as a stretch moved across a
+// row of 2^31 cells needs it, the twos of the factors far past 32 among
+// them (C(2^33, 2) = 2^32 (2^33 - 1)), against exact values.
+TEST(Binomials, AreTheExactValuesModulo2To64) {
+  const struct {
+    std::int64_t x;
+    std::size_t k;
+    std::uint64_t value;
+  } cases[] = {{8589934592, 2, 18446744069414584320u},
+               {8589934591, 3, 6148914706984730623u},
+               {4294967296, 4, 2305843008139952128u},
+               {1000000007, 7, 12571743960270204545u},
+               {8589934592, 8, 2305843008139952128u},
+               {8589934587, 40, 8398026315403498055u},
+               {5, 7, 0},
+               {0, 0, 1}};
+  for (const auto& k : cases) {
+    std::vector<std::uint64_t> c(k.k + 1);
+    counting::binomials(k.x, c);
+    EXPECT_EQ(c[k.k], k.value) << "C(" << k.x << ", " << k.k << ")";
   }
 }
 
