@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# What gen-plan --check costs on five hard tests that gen itself could never
-# finish: rows 2^31 long (the third row below the start, and 10^5 cells of
-# the fourth), a band 10^8 rows deep (one path down it, gen's 1.6 GB walk, or
-# 41 cells wide), 9 × 10^7 rows across row 0, and 2^32 rows. Their answers
-# come from a first check (this measures the cost, not the count, which
-# tests/check_test.cpp proves); the second check, which finds them all
-# right, is timed: the median of 11 runs in milliseconds, and its peak
-# memory. Then the same for tests it does not check, to show what saying so
-# costs. Each should stay under 1 s and 16 MB. Takes a few seconds.
+# What gen-plan --check costs on folders of tests that gen itself could never
+# finish: rows 2^31 long a few rows deep and a few hundred (closed forms),
+# bands 41 to 230 cells wide down 10^6 to 2^32 rows (matrix powers), 10^8
+# rows on a grid 3 wide; and folders whose five tests each take the count's
+# whole allowance, counted or not. Their answers come from a first check
+# (this measures the cost, not the count, which tests/check_test.cpp
+# proves); the second check is timed: the median of 11 runs in
+# milliseconds, and its peak memory. Each should stay under 1 s and 16 MB.
+# Takes a few tens of seconds.
 # Usage: bench/check.sh [build directory, default build]
 set -euo pipefail
 dir=${1:-build}
@@ -65,9 +65,30 @@ lay_out "2147483648 0 1 1 2147483647 3" "2147483648 0 1 1 100000 4" \
 answer_all
 measure
 
-echo "a one-path band 10^8 rows deep, rows 2^31 long, 10^8 rows on a grid 3 wide, and two"
-echo "tests not checked: a fourth row of 2^30 cells, and a band 1,000 cells wide 10^8 rows deep:"
-lay_out "100000000 0 1 -100000000 50000000 -1" "2147483648 0 1 1 2147483647 2" \
-  "3 0 1 1 2 100000000" "2147483648 0 1 1 1073741824 4" "1000 0 1 1 500 100000000"
+echo "rows 2^31 long 4 rows deep, bands 65 and 70 cells wide down 10^6 and 2 x 10^6 rows,"
+echo "and one 200 wide down 2^32 rows:"
+lay_out "1099511627776 0 1000 0 525287 3" "4294967296 0 1 1 1073741824 4" \
+  "1099511627776 0 1 -1000000 500065 0" "4611686018427387904 0 1000000 1 65 2000009" \
+  "4294967296 0 1 -2147483648 200 2147483647"
+answer_all
+measure
+
+echo "closed forms: rows 2^31 long 600 rows deep, 400,000 cells of them laid out at the end,"
+echo "and across row 0:"
+lay_out "4294967296 0 1 1 400000 600" "4294967296 0 1 1 200000 700" \
+  "4294967296 0 7 -3 700001 1" "2147483648 0 1 1 2147483647 2" "3 0 1 1 2 100000000"
+answer_all
+measure
+
+echo "five bands 230 cells wide down 2^32 rows, each near the count's whole allowance:"
+lay_out "4294967296 0 1 -2147483648 230 2147483647" "4294967296 0 2 -2147483648 231 2147483647" \
+  "4294967296 0 3 -2147483648 232 2147483647" "4294967296 0 1 -2147483648 229 2147483647" \
+  "4294967296 0 1 -2147483648 228 2147483647"
+answer_all
+measure
+
+echo "five tests not checked, each after the count's whole allowance:"
+lay_out "1000 0 1 1 500 100000000" "1001 0 1 1 500 100000000" "1002 0 1 1 500 100000000" \
+  "1003 0 1 1 500 100000000" "1004 0 1 1 500 100000000"
 answer_all
 measure

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -60,6 +61,29 @@ Word read_word(const std::string& word, T& value) {
 
 constexpr const char* value_names[] = {"n", "m", "a", "b", "c", "d"};
 
+// What may stand between words on a line, as gen's reading skips it: space,
+// tab, vertical tab and form feed; and with the line ends, white space.
+bool blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
+bool white(char ch) { return blank(ch) || ch == '\n' || ch == '\r'; }
+
+// A run of blanks in words: "a tab", "2 spaces", or the bytes quoted.
+std::string blanks_named(const std::string& run) {
+  if (run == "\t") return "a tab";
+  if (run.find_first_not_of(' ') == std::string::npos)
+    return std::to_string(run.size()) + " spaces";
+  return quote(run);
+}
+
+// What gen's reader adds to a word that opens as a byte order mark or as
+// UTF-16 text, for the same cure.
+std::string encoding_hint(const std::string& word) {
+  if (word.starts_with("\xEF\xBB\xBF"))
+    return " (a UTF-8 byte order mark: save the file without it)";
+  if (word.starts_with("\xFF\xFE") || word.starts_with("\xFE\xFF"))
+    return " (UTF-16 text: save the file as ASCII or UTF-8)";
+  return "";
+}
+
 // An input file read in gen's form, `n m`, a line end, `a b c d`, a line
 // end, both line ends LF or both CR LF (gen.exe's text mode): the values,
 // or its first fault, named by the file.
@@ -78,6 +102,7 @@ class InputForm {
     return name_ + ": " + what + " after " + value_names[k] + ": " + quote(text_.substr(at_));
   }
   std::optional<std::string> value(int k, long long& v);
+  std::optional<std::string> separator(int k);
   std::optional<std::string> line_end(int k);
 
   const std::string name_, text_;
@@ -93,22 +118,17 @@ std::optional<std::string> InputForm::read(TestValues& test) {
       if (const auto fault = line_end(k)) return fault;
       continue;
     }
-    // One space between values on a line.
-    if (at_ == text_.size()) return cut_short();
-    if (text_[at_] != ' ')
-      return name_ + ": line " + (k < 2 ? "1" : "2") + " ends after " + value_names[k] +
-             ", where gen writes " + (k < 2 ? "n m" : "a b c d") + " on it";
-    ++at_;
+    if (const auto fault = separator(k)) return fault;
   }
   if (at_ < text_.size())
     return name_ + ": extra text after its last line: " + quote(text_.substr(at_));
   return std::nullopt;
 }
 
-// Value k: its word runs to the next space, line end or the file's end.
+// Value k: its word runs to the next white space or the file's end.
 std::optional<std::string> InputForm::value(int k, long long& v) {
   const std::size_t from = at_;
-  while (at_ < text_.size() && text_[at_] != ' ' && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
+  while (at_ < text_.size() && !white(text_[at_])) ++at_;
   const std::string word = text_.substr(from, at_ - from);
   const Word read = read_word(word, v);
   // A word the file's end cuts off may be the start of one gen wrote.
@@ -130,21 +150,49 @@ std::optional<std::string> InputForm::value(int k, long long& v) {
     case Word::not_integer:
       break;
   }
-  return named + "not an integer: " + quote(word);
+  return named + "not an integer: " + quote(word) + encoding_hint(word);
+}
+
+// One space after value k, between it and the next on its line. Other
+// blanks before a value are named as what they are; blanks before the
+// line's end or the file's, or none, are another fault.
+std::optional<std::string> InputForm::separator(int k) {
+  if (at_ == text_.size()) return cut_short();
+  if (text_[at_] == '\n' || text_[at_] == '\r')
+    return name_ + ": line " + (k < 2 ? "1" : "2") + " ends after " + value_names[k] +
+           ", where gen writes " + (k < 2 ? "n m" : "a b c d") + " on it";
+  const std::size_t from = at_;
+  while (at_ < text_.size() && blank(text_[at_])) ++at_;
+  const std::string run = text_.substr(from, at_ - from);
+  if (run == " ") return std::nullopt;
+  if (run.empty() || at_ == text_.size() || white(text_[at_])) {
+    at_ = from;
+    return after(k, "not in gen's form");
+  }
+  return name_ + ": " + blanks_named(run) + " between " + value_names[k] + " and " +
+         value_names[k + 1] + ", where gen writes one space";
 }
 
 // The line end after value k, m or d.
 std::optional<std::string> InputForm::line_end(int k) {
   const std::string rest = text_.substr(at_, 2);
   const std::string end = rest == "\r\n" ? "\r\n" : rest.starts_with('\n') ? "\n" : "";
+  const auto named = [](const std::string& e) { return e == "\n" ? "LF" : "CR LF"; };
   if (end.empty()) {
-    if (rest.empty() || rest == "\r") return cut_short();
-    return after(k, rest.starts_with(' ') ? "extra text" : "not in gen's form");
+    if (rest.empty()) return cut_short();
+    if (rest.starts_with('\r')) {
+      // A CR that ends the file is a CR LF cut short where gen.exe's CR LF
+      // could stand: on line 1, or on line 2 after a line 1 in CR LF.
+      if (rest == "\r" && (k == 1 || first_end_ == "\r\n")) return cut_short();
+      return name_ + ": line " + (k == 1 ? "1" : "2") + " ends in CR alone, where " +
+             (k == 1 ? std::string("gen ends its lines in LF, or CR LF on Windows")
+                     : "line 1 ends in " + std::string(named(first_end_)));
+    }
+    return after(k, blank(rest[0]) ? "extra text" : "not in gen's form");
   }
   if (k == 1) {
     first_end_ = end;
   } else if (end != first_end_) {
-    const auto named = [](const std::string& e) { return e == "\n" ? "LF" : "CR LF"; };
     return name_ + ": line 2 ends in " + named(end) + ", where line 1 ends in " + named(first_end_);
   }
   at_ += end.size();
@@ -165,12 +213,18 @@ Answer read_answer(const std::string& text, std::int32_t& figure) {
   return Answer::other;
 }
 
+// Why a test has no count, in what the user can change: the band's depth
+// and width, against what a second's count reaches; or the memory.
 std::string why_not_counted(const ModularCount& count) {
-  if (count.kind == ModularCount::Kind::wide_row)
-    return "counting it modulo 2^64 takes rows of " +
-           with_commas(static_cast<std::uint64_t>(count.cells)) + " cells (at most " +
-           with_commas(widest_counted_row) + " are kept)";
-  return "counting it modulo 2^64 takes more than " + with_commas(most_sums) + " sums";
+  if (count.kind == ModularCount::Kind::no_memory) return "not enough memory";
+  // The widest band is given to the ten cells below it, as the count's
+  // reach is a rough one.
+  return "its band, " + with_commas(static_cast<std::uint64_t>(count.cells)) + " cells wide over " +
+         with_commas(static_cast<std::uint64_t>(count.rows)) +
+         " rows, is past what a second's count reaches (a band of any width a few hundred rows "
+         "deep, or about " +
+         std::to_string(widest_band_at_any_depth() / 10 * 10) +
+         " cells wide over any number of rows)";
 }
 
 // The line of a test whose input file reads as `test`: its answer against
@@ -192,6 +246,8 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
   };
   if (out.kind == FileFound::Kind::missing)
     return wrong(" is missing" + where + ": a run cut short");
+  if (out.kind == FileFound::Kind::dangling)
+    return wrong(" is a link to " + quote(out.text) + " that leads nowhere" + where);
   std::int32_t figure = 0;
   switch (read_answer(out.text, figure)) {
     case Answer::empty:
@@ -199,7 +255,7 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
                    ": gen did not finish this test (a run cut short, or a walk refused for "
                    "memory)");
     case Answer::other:
-      return wrong(" holds " + quote(out.text) +
+      return wrong(" holds " + quote(out.text) + encoding_hint(out.text) +
                    (known ? ", where gen writes " + right : ", not a count as gen writes one"));
     case Answer::figure_and_line_end:
       return wrong(" holds " + std::to_string(figure) + " and a line end" +
@@ -216,8 +272,9 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
 
 }  // namespace
 
-Verdict judge(int t, const FileFound& in, const FileFound& out) {
-  const std::string head = "test " + std::to_string(t) + ": ";
+namespace {
+
+Verdict judge_pair(const std::string& head, int t, const FileFound& in, const FileFound& out) {
   const std::string in_name = file_name(t, "in");
   switch (in.kind) {
     case FileFound::Kind::not_regular:
@@ -229,6 +286,9 @@ Verdict judge(int t, const FileFound& in, const FileFound& out) {
                                         (out.kind == FileFound::Kind::missing
                                              ? " and " + file_name(t, "out") + " are missing"
                                              : " is missing")};
+    case FileFound::Kind::dangling:
+      return {Verdict::Kind::wrong,
+              head + in_name + " is a link to " + quote(in.text) + " that leads nowhere"};
     case FileFound::Kind::text:
       break;
   }
@@ -236,6 +296,19 @@ Verdict judge(int t, const FileFound& in, const FileFound& out) {
   if (const auto fault = InputForm(in_name, in.text).read(test))
     return {Verdict::Kind::wrong, head + *fault};
   return judge_answer(head, t, test, out);
+}
+
+}  // namespace
+
+// Memory that runs out while a test is judged is that test's want alone:
+// its line says so, in a few bytes, and the other tests are judged.
+Verdict judge(int t, const FileFound& in, const FileFound& out) {
+  const std::string head = "test " + std::to_string(t) + ": ";
+  try {
+    return judge_pair(head, t, in, out);
+  } catch (const std::bad_alloc&) {
+    return {Verdict::Kind::unchecked, head + "not checked: not enough memory"};
+  }
 }
 
 std::string check_total(const std::vector<Verdict>& verdicts) {
@@ -310,13 +383,25 @@ int open_looked_at(const char* name, const struct stat& looked, bool& swapped) {
   return fd;
 }
 
+// Nothing to read at `name`, for `error`: no name at all, or a link that
+// leads nowhere, named by where it leads, as gen's writing would follow it.
+FileFound absent(const char* name, int error) {
+  struct stat link;
+  if (error == ENOENT && lstat(name, &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::string to(kept_bytes, '\0');
+    const ssize_t got = readlink(name, to.data(), to.size());
+    to.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return {FileFound::Kind::dangling, to};
+  }
+  return {error == ENOENT ? FileFound::Kind::missing : FileFound::Kind::unreadable,
+          std::strerror(error)};
+}
+
 // Looked at first, and opened only where a regular file stands, as the very
 // file looked at; a name swapped in between is not a regular file.
 FileFound find_file(const char* name) {
   struct stat looked;
-  if (stat(name, &looked) != 0)
-    return {errno == ENOENT ? FileFound::Kind::missing : FileFound::Kind::unreadable,
-            std::strerror(errno)};
+  if (stat(name, &looked) != 0) return absent(name, errno);
   if (!S_ISREG(looked.st_mode)) return {FileFound::Kind::not_regular, ""};
   bool swapped = false;
   const int fd = open_looked_at(name, looked, swapped);

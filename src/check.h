@@ -12,10 +12,10 @@
 
 // One of the ten files, as the check finds it.
 struct FileFound {
-  enum class Kind { text, missing, not_regular, unreadable };
+  enum class Kind { text, missing, dangling, not_regular, unreadable };
   Kind kind = Kind::text;
-  // Its first bytes, up to kept_bytes, where read; the system's reason where
-  // it could not be read.
+  // Its first bytes, up to kept_bytes, where read; where a link leads that
+  // leads nowhere; the system's reason where it could not be read.
   std::string text;
 };
 

@@ -1,24 +1,22 @@
-// The count modulo 2^64: the band's rows from the start to the target, the
-// first three in closed form, the rest laid out one at a time or, where a
-// stretch repeats with period 2, taken at once by matrix powers, each row
-// only as far as the target needs it. tests/check_test.cpp checks it against
-// the literal rules and a plain count over every band cell.
+// The count modulo 2^64: the band's rows from the start to the target, wide
+// rows in closed form (closed_forms.h), the rest laid out one at a time or,
+// where a stretch repeats with period 2, taken at once by matrix powers,
+// each row only as far as the target needs it. tests/check_test.cpp checks
+// it against the literal rules and a plain count over every band cell.
 #include "modular_count.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "band.h"
+#include "closed_forms.h"
 
 namespace {
 
 using counting::Band;
-using counting::fewest_pairs;
-using counting::Matrix;
-using counting::Pipeline;
-using counting::step_matrix;
-using counting::widest_matrix;
+using counting::ClosedRow;
 using Row = std::vector<std::uint64_t>;
 
 // Sums and products of counts wrap modulo 2^64, as unsigned arithmetic does.
@@ -27,19 +25,47 @@ using Row = std::vector<std::uint64_t>;
 // the look for a stretch that repeats.
 constexpr std::uint64_t row_cost = 64;
 
+// A product's sums run four to a laid-out row's one, each a load and a
+// multiply-add along whole rows of the matrices.
+constexpr std::uint64_t matrix_sums_a_sum = 4;
+
+// A matrix, row after row.
+struct Matrix {
+  std::size_t rows, cols;
+  std::vector<std::uint64_t> at;
+  Matrix(std::size_t r, std::size_t c) : rows(r), cols(c), at(r * c) {}
+};
+
 Matrix product(const Matrix& p, const Matrix& q) {
-  Matrix r(p.size(), Row(q.front().size()));
-  for (std::size_t i = 0; i < p.size(); ++i)
-    for (std::size_t k = 0; k < q.size(); ++k)
-      for (std::size_t j = 0; j < q[k].size(); ++j) r[i][j] += p[i][k] * q[k][j];
+  Matrix r(p.rows, q.cols);
+  for (std::size_t i = 0; i < p.rows; ++i)
+    for (std::size_t k = 0; k < p.cols; ++k) {
+      const std::uint64_t a = p.at[i * p.cols + k];
+      if (a == 0) continue;
+      std::uint64_t* out = &r.at[i * r.cols];
+      const std::uint64_t* in = &q.at[k * q.cols];
+      for (std::size_t j = 0; j < q.cols; ++j) out[j] += a * in[j];
+    }
   return r;
 }
 
 Row through(const Matrix& m, const Row& v) {
-  Row r(m.size());
-  for (std::size_t i = 0; i < m.size(); ++i)
-    for (std::size_t k = 0; k < v.size(); ++k) r[i] += m[i][k] * v[k];
+  Row r(m.rows);
+  for (std::size_t i = 0; i < m.rows; ++i)
+    for (std::size_t k = 0; k < v.size(); ++k) r[i] += m.at[i * m.cols + k] * v[k];
   return r;
+}
+
+// One row's step as a matrix, from `from` cells to `to` cells: cell j sums
+// the cells of the row above that enter cells 0 .. j, those up to j + lean
+// and j + lean - 1.
+Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
+  Matrix m(static_cast<std::size_t>(to), static_cast<std::size_t>(from));
+  for (std::int64_t j = 0; j < to; ++j)
+    for (std::int64_t k = 0; k < from; ++k)
+      m.at[static_cast<std::size_t>(j * from + k)] =
+          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1);
+  return m;
 }
 
 // The row below `row`, `size` cells of it: each cell adds what enters it,
@@ -65,8 +91,12 @@ Row below(const Row& row, int lean, std::int64_t size) {
 // modulo 2^64 cannot do.
 class Counter {
  public:
-  explicit Counter(const TestValues& test)
-      : test_(test), band_(test), y_(test.y()), last_(static_cast<std::int32_t>(test.d)) {}
+  Counter(const TestValues& test, const CountLimits& limits)
+      : test_(test),
+        limits_(limits),
+        band_(test),
+        y_(test.y()),
+        last_(static_cast<std::int32_t>(test.d)) {}
 
   ModularCount count();
 
@@ -90,22 +120,26 @@ class Counter {
   // The cells of row t the count needs: up to the target's number plus the
   // leans of rows t .. d - 1 (odd rows from the first held one), within the
   // band.
-  std::int64_t need(std::int64_t t) const {
+  std::int64_t need(std::int64_t t) {
     const std::int64_t from = std::max(t, held_);
     const std::int64_t leans = from <= last_ - 1 ? odd_rows(from, last_ - 1) : 0;
-    return std::min(band_.width(t), target_ + leans + 1);
+    const std::int64_t cells = std::min(band_.width(t), target_ + leans + 1);
+    widest_ = std::max(widest_, cells);
+    return cells;
   }
 
   bool afford(std::uint64_t sums);
   bool lay_out_room(std::int64_t cells);
-  bool repeats(std::int64_t t, std::int64_t pairs) const;
+  bool repeats(std::int64_t t, std::int64_t pairs);
   std::int64_t jump(Row& row, std::int64_t t);
-  ModularCount laid_out(const Pipeline& first_rows);
+  ModularCount closed(std::int64_t t);
+  ModularCount laid_out(Row row, std::int64_t t);
 
   const TestValues& test_;
+  const CountLimits limits_;
   const Band band_;
   const std::int32_t y_, last_;
-  std::int64_t target_ = 0, held_ = 0;
+  std::int64_t target_ = 0, held_ = 0, widest_ = 0;
   std::uint64_t spent_ = 0;
   ModularCount result_;
 };
@@ -116,43 +150,48 @@ ModularCount Counter::count() {
   if (y_ == last_) return result_;
   target_ = test_.c - band_.left(last_);
   held_ = first_held();
-  // The start row's 1s and the two rows below it in closed form, as
-  // gen-plan's own count has them: exact, as no count of theirs reaches
-  // 2^64 (the third's before its cap).
-  const Pipeline first_rows(band_, y_, std::min<std::int64_t>(last_, std::int64_t{y_} + 2));
-  if (last_ == std::int64_t{y_} + 1) {
-    result_.paths = first_rows.second(target_);
-    return result_;
-  }
-  if (last_ == std::int64_t{y_} + 2) {
-    result_.paths = first_rows.third_exact(target_);
-    return result_;
-  }
-  return laid_out(first_rows);
+  result_.rows = std::int64_t{last_} - y_ + 1;
+  return closed(y_);
 }
 
 // Charges `sums` to the count; false, the count stopped, where that is
 // past most_sums.
 bool Counter::afford(std::uint64_t sums) {
   spent_ += sums;
-  if (spent_ <= most_sums) return true;
-  result_ = {ModularCount::Kind::many_sums, 0, 0};
+  if (spent_ <= limits_.most_sums) return true;
+  result_ = {ModularCount::Kind::too_long, 0, result_.rows, widest_};
   return false;
 }
 
 bool Counter::lay_out_room(std::int64_t cells) {
-  if (cells <= widest_counted_row) return afford(static_cast<std::uint64_t>(cells) + row_cost);
-  result_ = {ModularCount::Kind::wide_row, 0, cells};
-  return false;
+  if (cells <= limits_.widest_laid_out) return afford(static_cast<std::uint64_t>(cells) + row_cost);
+  return afford(limits_.most_sums + 1);
 }
 
-// From the third row below the start on, row by row or a stretch at once.
-ModularCount Counter::laid_out(const Pipeline& first_rows) {
-  std::int64_t t = std::int64_t{y_} + 2;
-  if (!lay_out_room(need(t))) return result_;
-  Row row(static_cast<std::size_t>(need(t)));
-  for (std::size_t j = 0; j < row.size(); ++j)
-    row[j] = first_rows.third_exact(static_cast<std::int64_t>(j));
+// From row t on in closed form, until the target row or until a row is
+// narrow enough to lay out: where it is no wider than a stretch's
+// coefficients cost to carry down a row.
+ModularCount Counter::closed(std::int64_t t) {
+  ClosedRow row(need(t));
+  std::uint64_t carried = 0;  // what the last row cost
+  while (t < last_) {
+    const std::int64_t cells = need(t);
+    if (cells <= limits_.widest_laid_out &&
+        (cells <= limits_.laid_out_at_once || carried >= static_cast<std::uint64_t>(cells))) {
+      if (!afford(static_cast<std::uint64_t>(cells) + carried)) return result_;
+      return laid_out(row.laid_out(), t);
+    }
+    carried = 0;
+    row = row.below(band_.lean(t), need(t + 1), carried);
+    if (!afford(carried)) return result_;
+    ++t;
+  }
+  result_.paths = row.at(target_);
+  return result_;
+}
+
+// From row t on, row by row or a stretch at once.
+ModularCount Counter::laid_out(Row row, std::int64_t t) {
   while (t < last_) {
     const std::int64_t pairs = jump(row, t);
     if (pairs < 0) return result_;
@@ -165,7 +204,8 @@ ModularCount Counter::laid_out(const Pipeline& first_rows) {
     row = below(row, band_.lean(t), cells);
     ++t;
   }
-  result_.paths = row[static_cast<std::size_t>(target_)];
+  result_.paths =
+      target_ < static_cast<std::int64_t>(row.size()) ? row[static_cast<std::size_t>(target_)] : 0;
   return result_;
 }
 
@@ -176,12 +216,13 @@ ModularCount Counter::laid_out(const Pipeline& first_rows) {
 // target's number plus the leans below is constant or falls by one a pair,
 // so what a row needs is concave in the row, by parity: equal at a
 // stretch's first, middle and last row, it is equal all through.
-bool Counter::repeats(std::int64_t t, std::int64_t pairs) const {
+bool Counter::repeats(std::int64_t t, std::int64_t pairs) {
   const std::int64_t end = t + 2 * pairs;
   if (!counting::leans_repeat(band_, t, end, last_)) return false;
   const std::int64_t even = need(t), odd = need(t + 1);
-  return even <= widest_matrix && odd <= widest_matrix && need(t + 2 * (pairs / 2)) == even &&
-         need(end) == even && need(t + 1 + 2 * ((pairs - 1) / 2)) == odd && need(end - 1) == odd;
+  return even <= limits_.widest_matrix && odd <= limits_.widest_matrix &&
+         need(t + 2 * (pairs / 2)) == even && need(end) == even &&
+         need(t + 1 + 2 * ((pairs - 1) / 2)) == odd && need(end - 1) == odd;
 }
 
 // Takes rows t .. t + 2 pairs at once where they repeat: `row` becomes the
@@ -189,8 +230,8 @@ bool Counter::repeats(std::int64_t t, std::int64_t pairs) const {
 // where the count stopped.
 std::int64_t Counter::jump(Row& row, std::int64_t t) {
   const std::int64_t most = (last_ - t) / 2;
-  if (most < fewest_pairs || !repeats(t, fewest_pairs)) return 0;
-  std::int64_t lo = fewest_pairs, hi = most;  // repeats(lo); the most pairs that do
+  if (most < limits_.fewest_pairs || !repeats(t, limits_.fewest_pairs)) return 0;
+  std::int64_t lo = limits_.fewest_pairs, hi = most;  // repeats(lo); the most pairs that do
   while (lo < hi) {
     const std::int64_t mid = lo + (hi - lo + 1) / 2;
     if (repeats(t, mid))
@@ -204,7 +245,11 @@ std::int64_t Counter::jump(Row& row, std::int64_t t) {
   // to make it.
   std::uint64_t bits = 0;
   for (std::int64_t p = lo; p > 0; p >>= 1) ++bits;
-  if (!afford((bits + 1) * static_cast<std::uint64_t>(from * from * std::max(from, to)))) return -1;
+  // Where laying the rows out costs no more, they are laid out.
+  const auto powers = (bits + 1) * static_cast<std::uint64_t>(from * from * std::max(from, to));
+  if (powers >= static_cast<std::uint64_t>(2 * lo) * (static_cast<std::uint64_t>(from) + row_cost))
+    return 0;
+  if (!afford(powers / matrix_sums_a_sum)) return -1;
   Matrix pair =
       product(step_matrix(band_.lean(t + 1), to, from), step_matrix(band_.lean(t), from, to));
   for (std::int64_t p = lo; p > 0; p >>= 1) {
@@ -216,4 +261,21 @@ std::int64_t Counter::jump(Row& row, std::int64_t t) {
 
 }  // namespace
 
-ModularCount count_modulo(const TestValues& test) { return Counter(test).count(); }
+// A row or a matrix that cannot be had is this test's want alone: what it
+// took is freed on the way out, and the other tests are counted.
+ModularCount count_modulo(const TestValues& test, const CountLimits& limits) {
+  try {
+    return Counter(test, limits).count();
+  } catch (const std::bad_alloc&) {
+    return {ModularCount::Kind::no_memory, 0, 0, 0};
+  }
+}
+
+std::int64_t widest_band_at_any_depth(const CountLimits& limits) {
+  std::int64_t w = 1;
+  while (w < limits.widest_matrix &&
+         2 * 32 * static_cast<std::uint64_t>((w + 1) * (w + 1) * (w + 1)) / matrix_sums_a_sum <=
+             limits.most_sums)
+    ++w;
+  return w;
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "band_count.h"
+#include "closed_forms.h"
 #include "grid_case.h"
 #include "grids.h"
 #include "modular_count.h"
@@ -52,6 +53,86 @@ TEST(ModularCount, MatchesTheLiteralRulesOnRandomGrids) {
     if (k.a > 0 && k.a < big && k.b > bottom + 2 && k.d < top - 2 && k.n < top - 2) {
       ASSERT_EQ(every_cell(k), literal) << k;
     }
+  }
+}
+
+// C(x, k) modulo 2^64 where x runs to 2^33, as a stretch moved across a
+// row of 2^31 cells needs it, the twos of the factors far past 32 among
+// them (C(2^33, 2) = 2^32 (2^33 - 1)), against exact values.
+TEST(Binomials, AreTheExactValuesModulo2To64) {
+  const struct {
+    std::int64_t x;
+    std::size_t k;
+    std::uint64_t value;
+  } cases[] = {{8589934592, 2, 18446744069414584320u},
+               {8589934591, 3, 6148914706984730623u},
+               {4294967296, 4, 2305843008139952128u},
+               {1000000007, 7, 12571743960270204545u},
+               {8589934592, 8, 2305843008139952128u},
+               {8589934587, 40, 8398026315403498055u},
+               {5, 7, 0},
+               {0, 0, 1}};
+  for (const auto& k : cases) {
+    std::vector<std::uint64_t> c(k.k + 1);
+    counting::binomials(k.x, c);
+    EXPECT_EQ(c[k.k], k.value) << "C(" << k.x << ", " << k.k << ")";
+  }
+}
+
+// Each way of counting alone, on random small grids, rows below zero and
+// the ends of 32 bits included, against the literal rules in 64 bits and
+// f's answer in 32: every row in closed form, never laid out; and every
+// row laid out, with matrix powers for stretches of a pair or more.
+const CountLimits closed_only{.laid_out_at_once = 0, .widest_laid_out = 0};
+const CountLimits laid_out_only{
+    .laid_out_at_once = INT64_MAX, .widest_matrix = 64, .fewest_pairs = 1};
+
+TEST(ModularCount, EachWayMatchesTheLiteralRulesOnRandomGrids) {
+  std::mt19937_64 rng(2027);
+  for (int i = 0; i < 20000; ++i) {
+    const Case k = grids::random_grid(rng);
+    const std::uint64_t literal = literal_count<std::uint64_t>(k.test());
+    for (const CountLimits& way : {closed_only, laid_out_only}) {
+      const ModularCount count = count_modulo(k.test(), way);
+      ASSERT_EQ(count.kind, ModularCount::Kind::counted) << k;
+      ASSERT_EQ(count.paths, literal) << k;
+      ASSERT_EQ(static_cast<std::int32_t>(count.paths), reference(k.test())) << k;
+    }
+  }
+}
+
+// The same on walks of thousands of rows, where closed forms carry
+// stretches one cell wide beside long ones, and matrix powers take the
+// repeats. Closed forms of bands a thousand cells wide down thousands of
+// rows run past the count's sums: most of the others are counted.
+TEST(ModularCount, EachWayMatchesTheCountOverEveryCellOnLongStretches) {
+  std::mt19937_64 rng(77);
+  int closed = 0;
+  for (int i = 0; i < 600; ++i) {
+    const Case k = grids::periodic_grid(rng);
+    const std::uint64_t plain = every_cell(k);
+    ASSERT_EQ(count_modulo(k.test(), laid_out_only).paths, plain) << k;
+    const ModularCount in_closed_form = count_modulo(k.test(), closed_only);
+    if (in_closed_form.kind == ModularCount::Kind::too_long) continue;
+    ++closed;
+    ASSERT_EQ(in_closed_form.paths, plain) << k;
+  }
+  EXPECT_GT(closed, 400);
+}
+
+// Rows 2^31 cells wide a few rows deep, from above and below row 0, with
+// targets past what rows laid out hold, and a few hundred rows deep, laid
+// out once their closed forms cost more than their cells; and bands 65 to 70 cells wide over
+// millions of rows, below row 0 and held at position 1 above it: each
+// counted by default as the plain count over every cell counts it.
+TEST(ModularCount, CountsWideShallowRowsAndDeepBands) {
+  for (const Case& k : {Case{1LL << 40, 1000, 0, 525287, 3, 0}, Case{big, 1, 1, 600000, 4, 0},
+                        Case{big, 7, -3, 700001, 1, 0}, Case{big, 3, 2, 3000000, 6, 0},
+                        Case{big, 1, 1, 120000, 500, 0}, Case{1LL << 40, 1, -1000000, 500065, 0, 0},
+                        Case{1LL << 62, 1000000, 1, 65, 2000009, 0}}) {
+    const ModularCount count = count_modulo(k.test());
+    ASSERT_EQ(count.kind, ModularCount::Kind::counted) << k;
+    EXPECT_EQ(count.paths, every_cell(k)) << k;
   }
 }
 
@@ -123,22 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
                         1 + 6 * R + 12 * (R / 2 * (R - 1)) + 8 * (R / 2 * (R - 1) * ((R - 2) / 3))},
                     Case{6, 1, 1, 4, 18, 2466819180}, Case{7, 6, 1, 6, 22, 6624201824}));
 
-// Where the count would lay out a row too wide for its memory, or take
-// more sums than a few tenths of a second hold, it says so and stops: the
-// fourth row from rows 2^31 long with the target in its middle, and a band
+// Where the count would take more sums than a few tenths of a second hold,
+// it says so and stops, naming the band's rows and its widest row: a band
 // a thousand cells wide down 10^8 rows.
 TEST(ModularCount, StopsWhereTheCountIsTooLarge) {
-  const ModularCount wide = count_modulo(TestValues{big, 0, 1, 1, 1 << 30, 4});
-  EXPECT_EQ(wide.kind, ModularCount::Kind::wide_row);
-  // Row 3 to its target's number, 2^30 - 1, and one for row 3's lean.
-  EXPECT_EQ(wide.cells, (1 << 30) + 1);
-  EXPECT_EQ(count_modulo(TestValues{1000, 0, 1, 1, 500, 100000000}).kind,
-            ModularCount::Kind::many_sums);
-  // One cell a row fewer, and the rows fit: a row of 2^19 cells, no more.
-  EXPECT_EQ(count_modulo(TestValues{big, 0, 1, 1, widest_counted_row - 1, 4}).kind,
-            ModularCount::Kind::counted);
-  EXPECT_EQ(count_modulo(TestValues{big, 0, 1, 1, widest_counted_row, 4}).kind,
-            ModularCount::Kind::wide_row);
+  const ModularCount deep = count_modulo(TestValues{1000, 0, 1, 1, 500, 100000000});
+  EXPECT_EQ(deep.kind, ModularCount::Kind::too_long);
+  EXPECT_EQ(deep.rows, 100000000);
+  EXPECT_EQ(deep.cells, 1000);
 }
 
 // A test's two files as the check finds them, and its line.
@@ -146,6 +219,7 @@ FileFound text(const std::string& bytes) { return {FileFound::Kind::text, bytes}
 const FileFound missing{FileFound::Kind::missing, "No such file or directory"};
 const FileFound folder{FileFound::Kind::not_regular, ""};
 const FileFound denied{FileFound::Kind::unreadable, "Permission denied"};
+const FileFound dangling{FileFound::Kind::dangling, "gone/.36.in"};
 const FileFound example_in = text("5 5\n1 1 3 5\n");
 
 struct Pair {
@@ -202,6 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Pair{"Long", example_in, text(std::string(50, '7')), wrong,
                          "test 36: .36.out holds \"" + std::string(40, '7') +
                              "\"..., where gen writes 178"},
+                    Pair{"ByteOrderMark", example_in,
+                         text("\xEF\xBB\xBF"
+                              "178"),
+                         wrong,
+                         "test 36: .36.out holds \"\\xEF\\xBB\\xBF178\" (a UTF-8 byte order mark: "
+                         "save the file without it), where gen writes 178"},
+                    Pair{"ADanglingLink", example_in, dangling, wrong,
+                         "test 36: .36.out is a link to \"gone/.36.in\" that leads nowhere, where "
+                         "the count is 178"},
                     Pair{"AFolder", example_in, folder, unreadable,
                          "test 36: .36.in 5 5 1 1 3 5, .36.out: not a regular file"},
                     Pair{"Unreadable", example_in, denied, unreadable,
@@ -211,6 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Every fault of an input file, each named by the file, and pairs that are
 // right in gen.exe's CR LF form, from values only gen's reading makes, and
 // far past 2^32 and 10^15.
+const std::string too_large = "1000 0\n1 1 500 100000000\n";
+const std::string past_a_second =
+    "its band, 1,000 cells wide over 100,000,000 rows, is past what a second's count reaches (a "
+    "band of any width a few hundred rows deep, or about 230 cells wide over any number of rows)";
+
 Pair input(const char* name, const std::string& bytes, const std::string& why) {
   return {name, text(bytes), text("178"), wrong, "test 36: .36.in" + why};
 }
@@ -229,17 +317,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 1,333,373,333,800,000 paths (see ByHand).
         Pair{"Past10To15", text("4294967296 0\n1 1 100000 4\n"), text("736756800"), right,
              "test 36: .36.in 4294967296 0 1 1 100000 4, .36.out 736756800: right"},
-        Pair{"TooWide", text("4294967296 0\n1 1 1073741824 4\n"), text("5"), unchecked,
-             "test 36: .36.in 4294967296 0 1 1 1073741824 4, .36.out 5: not checked: counting it "
-             "modulo 2^64 takes rows of 1,073,741,825 cells (at most 524,288 are kept)"},
-        Pair{"TooLarge", text("1000 0\n1 1 500 100000000\n"), text("5"), unchecked,
-             "test 36: .36.in 1000 0 1 1 500 100000000, .36.out 5: not checked: counting it "
-             "modulo 2^64 takes more than 100,000,000 sums"},
-        Pair{"TooWideAndEmpty", text("4294967296 0\n1 1 1073741824 4\n"), text(""), wrong,
+        // The fourth row of rows 2^31 long, at its middle (see ByHand).
+        Pair{"Past2To30Cells", text("4294967296 0\n1 1 1073741824 4\n"), text("-2147483648"), right,
+             "test 36: .36.in 4294967296 0 1 1 1073741824 4, .36.out -2147483648: right"},
+        Pair{"TooLarge", text(too_large), text("5"), unchecked,
+             "test 36: .36.in 1000 0 1 1 500 100000000, .36.out 5: not checked: " + past_a_second},
+        Pair{"TooLargeAndEmpty", text(too_large), text(""), wrong,
              "test 36: .36.out is empty" + cut_short_answer},
-        Pair{"TooWideWithALineEnd", text("4294967296 0\n1 1 1073741824 4\n"), text("5\n"), wrong,
+        Pair{"TooLargeWithALineEnd", text(too_large), text("5\n"), wrong,
              "test 36: .36.out holds 5 and a line end, where gen writes none"},
-        Pair{"TooWideAndOtherBytes", text("4294967296 0\n1 1 1073741824 4\n"), text("x"), wrong,
+        Pair{"TooLargeAndOtherBytes", text(too_large), text("x"), wrong,
              "test 36: .36.out holds \"x\", not a count as gen writes one"},
         Pair{"Missing", missing, text("178"), wrong, "test 36: .36.in is missing"},
         Pair{"BothMissing", missing, missing, wrong, "test 36: .36.in and .36.out are missing"},
@@ -253,11 +340,27 @@ INSTANTIATE_TEST_SUITE_P(
         input("AfterASpace", "5 5\n1 1 ", " is cut short: \"5 5\\n1 1 \""),
         input("NotAnInteger", "5 x\n1 1 3 5\n", ": m: not an integer: \"x\""),
         input("ADecimal", "5 5\n1 1 3 5.5\n", ": d: not an integer: \"5.5\""),
-        input("ATab", "5\t5\n1 1 3 5\n", ": n: not an integer: \"5\\t5\""),
+        input("ATab", "5\t5\n1 1 3 5\n", ": a tab between n and m, where gen writes one space"),
+        input("ATabOnLine2", "5 5\n1 1\t3 5\n",
+              ": a tab between b and c, where gen writes one space"),
+        input("ASpaceAndATab", "5 5\n1 \t1 3 5\n",
+              ": \" \\t\" between a and b, where gen writes one space"),
+        input("AFormFeed", "5 5\n1 1 3\f5\n",
+              ": \"\\x0C\" between c and d, where gen writes one space"),
+        input("ATabAtTheLineEnd", "5 5\t\n1 1 3 5\n", ": extra text after m: \"\\t\\n1 1 3 5\\n\""),
+        input("ATabAtTheEnd", "5 5\n1\t", ": not in gen's form after a: \"\\t\""),
         input("AByteOrderMark",
               "\xEF\xBB\xBF"
               "5 5\n1 1 3 5\n",
-              ": n: not an integer: \"\\xEF\\xBB\\xBF5\""),
+              ": n: not an integer: \"\\xEF\\xBB\\xBF5\" (a UTF-8 byte order mark: save the file "
+              "without it)"),
+        input("Utf16",
+              std::string("\xFF\xFE"
+                          "5\0 \0"
+                          "5\0",
+                          8),
+              ": n: not an integer: \"\\xFF\\xFE5\\x00\" (UTF-16 text: save the file as ASCII or "
+              "UTF-8)"),
         input("OutOfRange", "5 5\n99999999999999999999 1 3 5\n",
               ": a: out of range: \"99999999999999999999\""),
         input("LeadingZero", "05 5\n1 1 3 5\n", ": n: \"05\", where gen writes 5"),
@@ -270,11 +373,20 @@ INSTANTIATE_TEST_SUITE_P(
               ": line 1 ends after n, where gen writes n m on it"),
         input("ShortSecondLine", "5 5\n1 1 3\n5\n",
               ": line 2 ends after c, where gen writes a b c d on it"),
-        input("TwoSpaces", "5  5\n1 1 3 5\n", ": not in gen's form after n: \"  5\\n1 1 3 5\\n\""),
+        input("TwoSpaces", "5  5\n1 1 3 5\n",
+              ": 2 spaces between n and m, where gen writes one space"),
         input("BlankLine", "5 5\n\n1 1 3 5\n", ": not in gen's form after m: \"\\n\\n1 1 3 5\\n\""),
         input("LeadingSpace", " 5 5\n1 1 3 5\n",
               ": not in gen's form at its start: \" 5 5\\n1 1 3 5\\n\""),
-        input("CrOnly", "5 5\r1 1 3 5\r", ": not in gen's form after m: \"\\r1 1 3 5\\r\""),
+        input("CrOnly", "5 5\r1 1 3 5\r",
+              ": line 1 ends in CR alone, where gen ends its lines in LF, or CR LF on Windows"),
+        input("CrAloneOnLine2", "5 5\n1 1 3 5\r",
+              ": line 2 ends in CR alone, where line 1 ends in LF"),
+        input("CrAloneBeforeMore", "5 5\r\n1 1 3 5\r5",
+              ": line 2 ends in CR alone, where line 1 ends in CR LF"),
+        input("HalfACrLfOnLine1", "5 5\r", " is cut short: \"5 5\\r\""),
+        Pair{"ADanglingLink", dangling, text("178"), wrong,
+             "test 36: .36.in is a link to \"gone/.36.in\" that leads nowhere"},
         input("MixedLineEnds", "5 5\r\n1 1 3 5\n",
               ": line 2 ends in LF, where line 1 ends in CR LF")),
     [](const auto& info) { return std::string(info.param.name); });
