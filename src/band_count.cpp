@@ -169,13 +169,23 @@ class Tally {
   }
 
  private:
+  // The moves into row t, above the target's, by the kind of f's work they
+  // are. One count enters the row above the target.
   void moves_into(std::int64_t t, std::uint64_t moves) {
-    if (t == last_ - 1)
-      counted_.turns = moves;
-    else if (t >= last_ - 3)
-      counted_.wheels = add(counted_.wheels, moves);
-    else
-      counted_.steps = add(counted_.steps, moves);
+    switch (kind_of_move(t, last_)) {
+      case WorkKind::turn:
+        counted_.turns = moves;
+        break;
+      case WorkKind::wheel:
+        counted_.wheels = add(counted_.wheels, moves);
+        break;
+      case WorkKind::step:
+        counted_.steps = add(counted_.steps, moves);
+        break;
+      case WorkKind::path:
+      case WorkKind::row:
+        break;  // the target row's count is the paths; rows are no moves
+    }
   }
 
   // The rows the pipeline hands on, down to `laid_out`: the count where the
@@ -223,8 +233,10 @@ class Tally {
       // Once the leftmost cell is at cap, so is every cell below it: the
       // moves into every row left, and the count.
       if (row.known.empty()) {
-        if (t + 1 <= last_ - 4) counted_.steps = cap;
-        if (t + 1 <= last_ - 2) counted_.wheels = cap;
+        // The rows left from t + 1 on hold the kinds below the first one's.
+        const WorkKind next = kind_of_move(t + 1, last_);
+        if (next == WorkKind::step) counted_.steps = cap;
+        if (next == WorkKind::step || next == WorkKind::wheel) counted_.wheels = cap;
         counted_.turns = cap;
         counted_.paths = cap;
         return;
