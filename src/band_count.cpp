@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "band.h"
+#include "bisection.h"
 
 namespace {
 
@@ -91,15 +92,10 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRo
     return repeats(band, t, pairs, size, capped, last);
   };
   if (most < fewest_pairs || repeat(fewest_pairs) == Repeat::no) return 0;
-  std::int64_t lo = fewest_pairs, hi = most;  // repeat(lo) holds; find the most pairs that do
-  while (lo < hi) {
-    const std::int64_t mid = lo + (hi - lo + 1) / 2;
-    if (repeat(mid) != Repeat::no)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  const bool wide = repeat(lo) == Repeat::wide;
+  const std::int64_t taken =  // the most pairs that repeat
+      last_within(fewest_pairs, most,
+                  [&](std::int64_t pairs) { return repeat(pairs) != Repeat::no; });
+  const bool wide = repeat(taken) == Repeat::wide;
   const std::int64_t from = wide ? size : row.width, to = wide ? size : band.width(t + 1);
   const Matrix first = step_matrix(band.lean(t), from, to);
   const Matrix second = step_matrix(band.lean(t + 1), to, from);
@@ -113,7 +109,7 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRo
   for (std::int64_t j = 0; j < from; ++j) counts[static_cast<std::size_t>(j)] = row.at(j);
   // All pairs but the last at once, then the last row by row, whose last
   // row may be one of the odometer's.
-  for (std::int64_t left = lo - 1; left > 0; left >>= 1) {
+  for (std::int64_t left = taken - 1; left > 0; left >>= 1) {
     if ((left & 1) != 0) counts = through(pair, counts);
     if (left > 1) pair = product(pair, pair);
   }
@@ -123,13 +119,13 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRo
   counts = through(second, middle);
   moves = wide ? cap : add(sum, middle.back());
   last_moves = wide ? cap : counts.back();
-  row.width = band.width(t + 2 * lo);
+  row.width = band.width(t + 2 * taken);
   row.known.clear();
   for (std::uint64_t v : counts) {
     if (v == cap) break;
     row.known.push_back(v);
   }
-  return lo;
+  return taken;
 }
 
 // The count, and what f does for it: the moves into each row below the
