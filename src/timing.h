@@ -29,9 +29,9 @@ struct Costs {
       case WorkKind::turn:
         return &Costs::per_turn;
       case WorkKind::wheel:
-        return &Costs::per_wheel;
+        break;
     }
-    return nullptr;  // every kind is named above
+    return &Costs::per_wheel;
   }
 };
 
