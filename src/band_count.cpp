@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "band.h"
+#include "bisection.h"
 
 namespace {
 
@@ -91,15 +92,10 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRo
     return repeats(band, t, pairs, size, capped, last);
   };
   if (most < fewest_pairs || repeat(fewest_pairs) == Repeat::no) return 0;
-  std::int64_t lo = fewest_pairs, hi = most;  // repeat(lo) holds; find the most pairs that do
-  while (lo < hi) {
-    const std::int64_t mid = lo + (hi - lo + 1) / 2;
-    if (repeat(mid) != Repeat::no)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  const bool wide = repeat(lo) == Repeat::wide;
+  const std::int64_t taken =  // the most pairs that repeat
+      last_within(fewest_pairs, most,
+                  [&](std::int64_t pairs) { return repeat(pairs) != Repeat::no; });
+  const bool wide = repeat(taken) == Repeat::wide;
   const std::int64_t from = wide ? size : row.width, to = wide ? size : band.width(t + 1);
   const Matrix first = step_matrix(band.lean(t), from, to);
   const Matrix second = step_matrix(band.lean(t + 1), to, from);
@@ -113,7 +109,7 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRo
   for (std::int64_t j = 0; j < from; ++j) counts[static_cast<std::size_t>(j)] = row.at(j);
   // All pairs but the last at once, then the last row by row, whose last
   // row may be one of the odometer's.
-  for (std::int64_t left = lo - 1; left > 0; left >>= 1) {
+  for (std::int64_t left = taken - 1; left > 0; left >>= 1) {
     if ((left & 1) != 0) counts = through(pair, counts);
     if (left > 1) pair = product(pair, pair);
   }
@@ -123,13 +119,13 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRo
   counts = through(second, middle);
   moves = wide ? cap : add(sum, middle.back());
   last_moves = wide ? cap : counts.back();
-  row.width = band.width(t + 2 * lo);
+  row.width = band.width(t + 2 * taken);
   row.known.clear();
   for (std::uint64_t v : counts) {
     if (v == cap) break;
     row.known.push_back(v);
   }
-  return lo;
+  return taken;
 }
 
 // The count, and what f does for it: the moves into each row below the
@@ -169,13 +165,23 @@ class Tally {
   }
 
  private:
+  // The moves into row t, above the target's, by the kind of f's work they
+  // are. One count enters the row above the target.
   void moves_into(std::int64_t t, std::uint64_t moves) {
-    if (t == last_ - 1)
-      counted_.turns = moves;
-    else if (t >= last_ - 3)
-      counted_.wheels = add(counted_.wheels, moves);
-    else
-      counted_.steps = add(counted_.steps, moves);
+    switch (kind_of_move(t, last_)) {
+      case WorkKind::turn:
+        counted_.turns = moves;
+        break;
+      case WorkKind::wheel:
+        counted_.wheels = add(counted_.wheels, moves);
+        break;
+      case WorkKind::step:
+        counted_.steps = add(counted_.steps, moves);
+        break;
+      case WorkKind::path:
+      case WorkKind::row:
+        break;  // the target row's count is the paths; rows are no moves
+    }
   }
 
   // The rows the pipeline hands on, down to `laid_out`: the count where the
@@ -223,8 +229,10 @@ class Tally {
       // Once the leftmost cell is at cap, so is every cell below it: the
       // moves into every row left, and the count.
       if (row.known.empty()) {
-        if (t + 1 <= last_ - 4) counted_.steps = cap;
-        if (t + 1 <= last_ - 2) counted_.wheels = cap;
+        // The rows left from t + 1 on hold the kinds below the first one's.
+        const WorkKind next = kind_of_move(t + 1, last_);
+        if (next == WorkKind::step) counted_.steps = cap;
+        if (next == WorkKind::step || next == WorkKind::wheel) counted_.wheels = cap;
         counted_.turns = cap;
         counted_.paths = cap;
         return;

@@ -18,12 +18,13 @@ constexpr std::uint64_t many_paths = 1'000'000'000'000'000;  // 10^15
 std::uint64_t count_paths(const TestValues& test);
 
 // What f does on the test's walk, counted per cell as the paths are: the
-// moves it takes into each row, which it spends in different loops. Each
-// figure is exact up to many_paths and many_paths + 1 past it, as the count
-// is, and for a fixed start none falls as the target moves right in its row.
+// moves it takes into each row, which it spends in different loops, a
+// figure for each kind of its work (WorkKind, in its order). Each figure is
+// exact up to many_paths and many_paths + 1 past it, as the count is, and
+// for a fixed start none falls as the target moves right in its row.
 struct Work {
   std::uint64_t paths = 0;   // as count_paths gives them: moves into the target row
-  std::uint64_t steps = 0;   // moves into the rows down to 5 above the target, on f's stack
+  std::uint64_t steps = 0;   // moves into the rows down to 4 above the target, on f's stack
   std::int64_t rows = 0;     // rows the walk lays out, as walk_rows gives them
   std::uint64_t turns = 0;   // moves into the row above the target (1 from a start there)
   std::uint64_t wheels = 0;  // moves into the 2 rows above that

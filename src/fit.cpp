@@ -29,23 +29,13 @@
 #include <vector>
 
 #include "band_count.h"
+#include "bisection.h"
 #include "paths.h"
 #include "wording.h"
 
 namespace {
 
 constexpr std::int64_t last_row = std::numeric_limits<std::int32_t>::max();
-
-// Halves the span between a value where `holds` does and one where it does
-// not, which lie on either side of the last value where it does: that one.
-template <typename Holds>
-std::int64_t last_between(std::int64_t good, std::int64_t bad, Holds& holds) {
-  while (bad - good > 1) {
-    const std::int64_t mid = good + (bad - good) / 2;
-    (holds(mid) ? good : bad) = mid;
-  }
-  return good;
-}
 
 // The last v in [lo, hi] where `holds` does, given that it holds at lo and
 // holds on a run of values from lo: galloping out from lo, then halving. The
@@ -62,7 +52,8 @@ std::int64_t last_from(std::int64_t lo, std::int64_t hi, Holds holds) {
     good = probe;
     step *= 2;
   }
-  return last_between(good, bad, holds);
+  // The last between good, where it holds, and bad, where it does not.
+  return last_within(good, bad - 1, holds);
 }
 
 // The same, galloping in from hi, where the answer is likely near it.
@@ -79,7 +70,8 @@ std::int64_t last_near(std::int64_t lo, std::int64_t hi, Holds holds) {
     bad = probe;
     step = step == 0 ? 1 : 2 * step;
   }
-  return last_between(good, bad, holds);
+  // The last between good, where it holds, and bad, where it does not.
+  return last_within(good, bad - 1, holds);
 }
 
 std::uint64_t apart(long long u, long long v) {

@@ -139,8 +139,15 @@ void count(Lanes& paths, std::int32_t left) {
 
 // The last rows above the target, walked by one loop: Odometer below names
 // row[0] to row[3].
-constexpr std::size_t nested = 4;
+constexpr auto nested = static_cast<std::size_t>(odometer_rows);
 static_assert(nested == 4, "Odometer walks exactly four rows, row[0] to row[3]");
+// Its moves are the kinds of work named beside odometer_rows: row[0] is
+// entered by a step of the stack, row[1] and row[2] by its outer wheels,
+// row[3] by its innermost, and the target row by the lanes' count.
+static_assert(kind_of_move(-4, 0) == WorkKind::step && kind_of_move(-3, 0) == WorkKind::wheel &&
+                  kind_of_move(-2, 0) == WorkKind::wheel && kind_of_move(-1, 0) == WorkKind::turn &&
+                  kind_of_move(0, 0) == WorkKind::path,
+              "the kinds of f's work follow the rows Odometer walks");
 
 // The paths through the `nested` rows above the target. Most of the work is
 // here, so these rows are walked by a single loop, like an odometer with one

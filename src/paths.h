@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -73,6 +74,32 @@ constexpr std::int64_t leftmost(std::int64_t x, std::int32_t y, std::int32_t t) 
   if (y < 0) x += odd_rows(y, std::min<std::int64_t>(t, 0) - 1);
   if (t > 0) x = std::max<std::int64_t>(x - odd_rows(std::max(y, 0), t - 1), 1);
   return x;
+}
+
+// The rows just above the target that f's walk takes in one loop, like an
+// odometer with a wheel for each; the rows above them it walks on a stack.
+constexpr std::int64_t odometer_rows = 4;
+
+// The kinds of f's work, each with its own cost: a move into the target row
+// ends a path, counted a lane at a time; a move into a row above the
+// odometer's last three is a step of the stack (the odometer's first row is
+// entered from the stack); a row is laid out for each row of the walk; a
+// move into the row above the target is a turn of the odometer's innermost
+// wheel; and a move into one of the two rows above that, of an outer wheel.
+enum class WorkKind : std::size_t { path, step, row, turn, wheel };
+constexpr std::size_t work_kinds = 5;
+constexpr WorkKind each_work_kind[work_kinds] = {WorkKind::path, WorkKind::step, WorkKind::row,
+                                                 WorkKind::turn, WorkKind::wheel};
+constexpr std::size_t kind_index(WorkKind kind) { return static_cast<std::size_t>(kind); }
+static_assert(kind_index(WorkKind::wheel) + 1 == work_kinds, "one of each kind, the wheel last");
+
+// The kind of a move into row t of a walk to row `last`, for a row t from
+// the start's down to the target's.
+constexpr WorkKind kind_of_move(std::int64_t t, std::int64_t last) {
+  if (t == last) return WorkKind::path;
+  if (t == last - 1) return WorkKind::turn;
+  if (t > last - odometer_rows) return WorkKind::wheel;
+  return WorkKind::step;
 }
 
 // Room for any walk: no ceiling at all.

@@ -104,52 +104,62 @@ constexpr int rounds = 3;
 // Batches whose paces lie within this factor of the middle one agree.
 constexpr double agreeing = 1.15;
 
-constexpr int kinds = 5;
-using Figures = std::array<double, kinds>;
+// A figure for each kind of work, at its kind's index: a walk's work or the
+// costs, as the least squares take them.
+using Figures = std::array<double, work_kinds>;
 
 Figures figures_of(const Work& w) {
   const auto capped = [](std::uint64_t v) { return static_cast<double>(std::min(v, many_paths)); };
-  return {capped(w.paths), capped(w.steps), static_cast<double>(w.rows), capped(w.turns),
-          capped(w.wheels)};
+  Figures x{};
+  x[kind_index(WorkKind::path)] = capped(w.paths);
+  x[kind_index(WorkKind::step)] = capped(w.steps);
+  x[kind_index(WorkKind::row)] = static_cast<double>(w.rows);
+  x[kind_index(WorkKind::turn)] = capped(w.turns);
+  x[kind_index(WorkKind::wheel)] = capped(w.wheels);
+  return x;
 }
 
-Costs costs_of(const Figures& k) { return {k[0], k[1], k[2], k[3], k[4]}; }
+Costs costs_of(const Figures& k) {
+  Costs costs;
+  for (const WorkKind kind : each_work_kind) costs[kind] = k[kind_index(kind)];
+  return costs;
+}
 
 // The costs k >= 0 that make sum over walks of ((x . k - t) / t)^2 least,
 // x a walk's figures and t its time: the normal equations, solved by
 // elimination; a cost that comes out below 0 is taken as none, and the
 // rest solved again.
 Figures least_squares(const std::vector<Figures>& x, const std::vector<double>& t) {
-  std::array<bool, kinds> used;
+  std::array<bool, work_kinds> used;
   used.fill(true);
   for (;;) {
-    std::array<std::array<double, kinds + 1>, kinds> m{};
+    std::array<std::array<double, work_kinds + 1>, work_kinds> m{};
     for (std::size_t p = 0; p < x.size(); ++p)
-      for (int i = 0; i < kinds; ++i) {
+      for (std::size_t i = 0; i < work_kinds; ++i) {
         if (!used[i]) continue;
         const double xi = x[p][i] / t[p];
-        for (int j = 0; j < kinds; ++j)
+        for (std::size_t j = 0; j < work_kinds; ++j)
           if (used[j]) m[i][j] += xi * x[p][j] / t[p];
-        m[i][kinds] += xi;
+        m[i][work_kinds] += xi;
       }
-    for (int i = 0; i < kinds; ++i)
+    for (std::size_t i = 0; i < work_kinds; ++i)
       if (!used[i]) m[i][i] = 1;
-    for (int i = 0; i < kinds; ++i) {
-      int pivot = i;
-      for (int r = i + 1; r < kinds; ++r)
+    for (std::size_t i = 0; i < work_kinds; ++i) {
+      std::size_t pivot = i;
+      for (std::size_t r = i + 1; r < work_kinds; ++r)
         if (std::abs(m[r][i]) > std::abs(m[pivot][i])) pivot = r;
       std::swap(m[i], m[pivot]);
       if (m[i][i] == 0) continue;
-      for (int r = 0; r < kinds; ++r) {
+      for (std::size_t r = 0; r < work_kinds; ++r) {
         if (r == i || m[r][i] == 0) continue;
         const double by = m[r][i] / m[i][i];
-        for (int j = i; j <= kinds; ++j) m[r][j] -= by * m[i][j];
+        for (std::size_t j = i; j <= work_kinds; ++j) m[r][j] -= by * m[i][j];
       }
     }
     Figures k{};
     bool negative = false;
-    for (int i = 0; i < kinds; ++i) {
-      k[i] = used[i] && m[i][i] != 0 ? m[i][kinds] / m[i][i] : 0;
+    for (std::size_t i = 0; i < work_kinds; ++i) {
+      k[i] = used[i] && m[i][i] != 0 ? m[i][work_kinds] / m[i][i] : 0;
       if (k[i] < 0) used[i] = false, negative = true;
     }
     if (!negative) return k;
@@ -230,7 +240,7 @@ Costs Timing::costs() const {
   std::nth_element(by_pace.begin(),
                    by_pace.begin() + static_cast<std::ptrdiff_t>(by_pace.size() / 2), by_pace.end(),
                    [](const Batch& l, const Batch& r) { return l.pace < r.pace; });
-  const Costs k = by_pace[by_pace.size() / 2].costs;
+  Costs k = by_pace[by_pace.size() / 2].costs;
   // Of the shares, the largest: waking from its pause, a batch may be put on
   // a core with more than its part of the processes ready to run, which the
   // scheduler's balancing undoes within a second for a process that never
@@ -241,8 +251,8 @@ Costs Timing::costs() const {
   double share = 0;
   for (const Batch& b : batches_) share = std::max(share, b.share);
   // Seconds of CPU time over the share of a core gen will get: its wall time.
-  return {k.per_path / share, k.per_step / share, k.per_row / share, k.per_turn / share,
-          k.per_wheel / share};
+  for (const WorkKind kind : each_work_kind) k[kind] /= share;
+  return k;
 }
 
 Costs measure_costs(Machine machine, Walker walker) {
@@ -263,10 +273,8 @@ bool agree(const Costs& one, const Costs& other) {
 
 Forecast forecast(const Work& work, const Costs& costs) {
   const Figures x = figures_of(work);
-  const Figures k = {costs.per_path, costs.per_step, costs.per_row, costs.per_turn,
-                     costs.per_wheel};
   double seconds = 0;
-  for (int i = 0; i < kinds; ++i) seconds += k[i] * x[i];
+  for (const WorkKind kind : each_work_kind) seconds += costs[kind] * x[kind_index(kind)];
   const bool past = std::max({work.paths, work.steps, work.turns, work.wheels}) > many_paths;
   return {seconds, past};
 }

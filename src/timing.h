@@ -12,7 +12,40 @@
 // What each kind of work costs f here, in seconds; a cost left out is none.
 struct Costs {
   double per_path = 0, per_step = 0, per_row = 0, per_turn = 0, per_wheel = 0;
+
+  // The cost of one kind of work: the one place that pairs kinds and costs.
+  constexpr double& operator[](WorkKind kind) { return this->*cost_of(kind); }
+  constexpr double operator[](WorkKind kind) const { return this->*cost_of(kind); }
+
+ private:
+  static constexpr double Costs::*cost_of(WorkKind kind) {
+    switch (kind) {
+      case WorkKind::path:
+        return &Costs::per_path;
+      case WorkKind::step:
+        return &Costs::per_step;
+      case WorkKind::row:
+        return &Costs::per_row;
+      case WorkKind::turn:
+        return &Costs::per_turn;
+      case WorkKind::wheel:
+        break;
+    }
+    return &Costs::per_wheel;
+  }
 };
+
+// Each kind has a cost of its own, and Costs holds nothing else.
+constexpr bool one_cost_each() {
+  Costs costs;
+  for (const WorkKind kind : each_work_kind)
+    costs[kind] = 1 + static_cast<double>(kind_index(kind));
+  for (const WorkKind kind : each_work_kind)
+    if (costs[kind] != 1 + static_cast<double>(kind_index(kind))) return false;
+  return true;
+}
+static_assert(one_cost_each() && sizeof(Costs) == work_kinds * sizeof(double),
+              "a cost for each kind of f's work, and none for anything else");
 
 // What a measurement reads of the machine, each a stand-in in the tests:
 // seconds of this thread's CPU time (where the system has it) and of wall

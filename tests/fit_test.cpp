@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "band_count.h"
+#include "bisection.h"
 #include "grid_case.h"
 #include "paths.h"
 #include "timing.h"
@@ -388,6 +392,63 @@ TEST(Fit, TakesNoNewRowOnceItsForecastsAreMade) {
     EXPECT_NE(target({64, 300, 20000, 1e9}), last_row);
   }
 }
+
+// The bisection the search and the count share: the last value where a
+// condition holds, on ranges of one value, where it holds throughout or
+// only at lo, and across the whole of 64 bits; each probe inside (lo, hi],
+// none twice, one a halving, and the upper middle first, then the upper
+// middle of what is left, where the first probes are given.
+struct Bisected {
+  std::int64_t lo, hi;
+  std::int64_t last;                   // the condition holds up to here
+  std::vector<std::int64_t> probes{};  // the first, in order, where given
+};
+
+std::ostream& operator<<(std::ostream& os, const Bisected& k) {
+  return os << "[" << k.lo << ", " << k.hi << "], holding to " << k.last;
+}
+
+class LastWithin : public testing::TestWithParam<Bisected> {};
+
+TEST_P(LastWithin, FindsTheLastValueThatHolds) {
+  const Bisected& k = GetParam();
+  std::vector<std::int64_t> probes;
+  const auto holds = [&](std::int64_t v) {
+    probes.push_back(v);
+    // A bound that never moves would probe for ever.
+    if (probes.size() > 200) throw std::runtime_error("no end to the probes");
+    return v <= k.last;
+  };
+  EXPECT_EQ(last_within(k.lo, k.hi, holds), k.last);
+  EXPECT_LE(probes.size(), 64u);
+  // One probe a halving: at most the bits of hi - lo, rounded up.
+  const std::uint64_t span = static_cast<std::uint64_t>(k.hi) - static_cast<std::uint64_t>(k.lo);
+  EXPECT_LE(probes.size(), static_cast<std::size_t>(std::bit_width(span)));
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    EXPECT_GT(probes[i], k.lo);
+    EXPECT_LE(probes[i], k.hi);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(probes[i], probes[j]);
+  }
+  probes.resize(std::min(probes.size(), k.probes.size()));
+  EXPECT_EQ(probes, k.probes);
+}
+
+constexpr std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t max64 = std::numeric_limits<std::int64_t>::max();
+INSTANTIATE_TEST_SUITE_P(
+    Edges, LastWithin,
+    testing::Values(Bisected{5, 5, 5}, Bisected{min64, min64, min64}, Bisected{max64, max64, max64},
+                    Bisected{0, 10, 3, {5, 2, 3, 4}}, Bisected{0, 3, 3, {2, 3}}, Bisected{-3, 7, 7},
+                    Bisected{-3, 7, -3, {2, -1, -2}}, Bisected{min64, max64, max64},
+                    Bisected{min64, max64, min64}, Bisected{min64, max64, -1},
+                    Bisected{min64, max64, 0}, Bisected{min64, max64, max64 - 1},
+                    Bisected{min64, max64, min64 + 1},
+                    Bisected{min64, max64, 0, {0, max64 / 2 + 1}},
+                    Bisected{max64 - 1, max64, max64 - 1, {max64}},
+                    Bisected{min64, min64 + 1, min64 + 1, {min64 + 1}}));
+
+// It needs nothing of run time.
+static_assert(last_within(0, 100, [](std::int64_t v) { return v * v <= 50; }) == 7);
 
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;

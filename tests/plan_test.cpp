@@ -121,6 +121,17 @@ Work literal_work(const TestValues& t) {
   return work;
 }
 
+// The kind of f's work a move is, by its row counted up from the target's:
+// the odometer's rows, then the stack's, at every target row.
+TEST(WorkKinds, FollowTheRowsOfTheWalk) {
+  const std::pair<std::int64_t, WorkKind> above[] = {{0, WorkKind::path},  {1, WorkKind::turn},
+                                                     {2, WorkKind::wheel}, {3, WorkKind::wheel},
+                                                     {4, WorkKind::step},  {big, WorkKind::step}};
+  for (const long long last : {bottom, -1LL, 0LL, 1LL, 17LL, top})
+    for (const auto& [rows, kind] : above)
+      EXPECT_EQ(kind_of_move(last - rows, last), kind) << last << ", " << rows << " above";
+}
+
 // What f does, counted per cell: the moves into each row, as a walk of the
 // literal rules takes them, on random small grids with rows on both sides
 // of zero, and figures that never fall as the target moves right in its

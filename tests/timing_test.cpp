@@ -49,6 +49,24 @@ TEST_P(Forecasts, AreTheWorkAtItsCosts) {
   EXPECT_EQ(got.at_least, GetParam().at_least);
 }
 
+// Each kind of f's work reads and writes its own cost, the one its name
+// says, and no other.
+TEST(Costs, AreIndexedByTheKindsOfWork) {
+  const std::pair<WorkKind, double Costs::*> named[] = {{WorkKind::path, &Costs::per_path},
+                                                        {WorkKind::step, &Costs::per_step},
+                                                        {WorkKind::row, &Costs::per_row},
+                                                        {WorkKind::turn, &Costs::per_turn},
+                                                        {WorkKind::wheel, &Costs::per_wheel}};
+  for (const auto& [kind, member] : named) {
+    Costs costs;
+    costs[kind] = 7;
+    for (const auto& [other, other_member] : named)
+      EXPECT_EQ(costs.*other_member, other == kind ? 7 : 0) << kind_index(kind);
+    costs.*member = 3;
+    EXPECT_EQ(std::as_const(costs)[kind], 3) << kind_index(kind);
+  }
+}
+
 constexpr Costs apart{1, 10, 100, 1000, 10000};  // one digit for each figure
 constexpr double e15 = 1e15;
 INSTANTIATE_TEST_SUITE_P(
