@@ -907,6 +907,18 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NamespaceWithUnreadableMountinfoNotFound",
                 with(namespace_unread_mountinfo, {{"sys/fs/cgroup/a/b/ns/cgroup.procs", "17\n"}}),
                 nullptr, fit + 1, false, true},
+        // A namespace's mount whose root has no group below it: gen's group is
+        // nowhere, and gen says so.
+        Ceiling{"NamespaceAboveNoGroups",
+                {{"proc/meminfo", meminfo(99999999)},
+                 {"proc/self/cgroup", "0::/\n"},
+                 {"proc/self/mountinfo", mount("/..", "/elsewhere/v2", "rw", "cgroup2", "rw")},
+                 {"elsewhere/v2/memory.max", more(82) + "\n"},
+                 {"elsewhere/v2/cgroup.procs", "1\n"}},
+                nullptr,
+                fit + 1,
+                false,
+                true},
         // No memory hierarchy mounted: no group to heed.
         Ceiling{"NoHierarchyMounted",
                 with(v2_group,
