@@ -385,17 +385,23 @@ void take_mount(std::string_view text, Hierarchies hierarchies, Path& root) {
 }
 
 // Where each hierarchy is mounted, from /proc/self/mountinfo, as a mount
-// namespace may put it anywhere. Where that file cannot be read, at its
-// usual place, if that is there, with its root not known: inside a cgroup
-// namespace the mount there may be the host's.
+// namespace may put it anywhere. Where that file cannot be read, or holds
+// no line, at its usual place, if that is there, with its root not known:
+// inside a cgroup namespace the mount there may be the host's.
 void find_mounts(Hierarchies hierarchies) {
   static Path root;  // a line's, while it is read
   for (Hierarchy* h : hierarchies) {
     h->mount.known = false;
     h->seen = false;
   }
+  // A mountinfo of no line (a file bound over it) names not even the root.
+  bool any = false;
   if (each_line_of(AT_FDCWD, "/proc/self/mountinfo",
-                   [&](std::string_view line) { take_mount(line, hierarchies, root); }))
+                   [&](std::string_view line) {
+                     any = true;
+                     take_mount(line, hierarchies, root);
+                   }) &&
+      any)
     return;
   for (Hierarchy* h : hierarchies) {
     h->seen = h->mount.keep(h->fallback) && exists(h->mount.view());

@@ -902,6 +902,10 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NamespaceWithUnreadableMountinfo", namespace_unread_mountinfo, nullptr, fit + 1,
                 true},
         Ceiling{"NamespaceWithUnreadableMountinfoFits", namespace_unread_mountinfo, nullptr, fit},
+        // An empty file bound over mountinfo is as unreadable.
+        Ceiling{"NamespaceWithEmptyMountinfo",
+                with(namespace_unread_mountinfo, {{"proc/self/mountinfo", ""}}), nullptr, fit + 1,
+                true},
         // Nor any folder whose cgroup.procs names gen: it says it cannot find
         // its group, and the walk goes ahead.
         Ceiling{"NamespaceWithUnreadableMountinfoNotFound",
