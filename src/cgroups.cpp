@@ -394,11 +394,12 @@ void find_mounts(Hierarchies hierarchies) {
     h->mount.known = false;
     h->seen = false;
   }
-  // A mountinfo of no line (a file bound over it) names not even the root.
+  // A mountinfo with no mount in it (a file bound over it) names not even the
+  // root.
   bool any = false;
   if (each_line_of(AT_FDCWD, "/proc/self/mountinfo",
                    [&](std::string_view line) {
-                     any = true;
+                     any = any || !line.empty();
                      take_mount(line, hierarchies, root);
                    }) &&
       any)

@@ -902,10 +902,14 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NamespaceWithUnreadableMountinfo", namespace_unread_mountinfo, nullptr, fit + 1,
                 true},
         Ceiling{"NamespaceWithUnreadableMountinfoFits", namespace_unread_mountinfo, nullptr, fit},
-        // An empty file bound over mountinfo is as unreadable.
+        // An empty file bound over mountinfo is as unreadable, or one of
+        // empty lines.
         Ceiling{"NamespaceWithEmptyMountinfo",
                 with(namespace_unread_mountinfo, {{"proc/self/mountinfo", ""}}), nullptr, fit + 1,
                 true},
+        Ceiling{"NamespaceWithBlankMountinfo",
+                with(namespace_unread_mountinfo, {{"proc/self/mountinfo", "\n\n"}}), nullptr,
+                fit + 1, true},
         // Nor any folder whose cgroup.procs names gen: it says it cannot find
         // its group, and the walk goes ahead.
         Ceiling{"NamespaceWithUnreadableMountinfoNotFound",
