@@ -386,12 +386,13 @@ TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceFarBelowTheMount) {
   expect_refused_in(child);
 }
 
-// Started in a cgroup namespace of its own in a group below one of 3,200
-// sibling groups, themselves below a group of 128 MiB, the first listed or
-// the last, with their control files (34 a group in v1) around it: each is
-// found, and the limit above heeded.
+// Started in a cgroup namespace of its own in a group of 128 MiB below one of
+// 3,200 sibling groups, the first listed or the last, with their control
+// files (34 a group in v1) around it: each is found, and its limit heeded.
+// The limit is not above the siblings, which the kernel charges their own
+// records to.
 TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceAmongThousands) {
-  const MemoryGroup group(root.filename().string(), std::to_string(128 << 20));
+  const MemoryGroup group(root.filename().string(), "max");
   if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
   const fs::path top = fs::path(group.procs).parent_path();
   std::vector<std::pair<std::string, std::string>> siblings;
@@ -408,7 +409,7 @@ TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceAmongThousands) {
   ASSERT_EQ(listed.size(), siblings.size());
   for (const std::string& name : {listed.front(), listed.back()}) {
     SCOPED_TRACE(name);
-    const Subgroups ns(top, {{name + "/ns", ""}});
+    const Subgroups ns(top, {{name + "/ns", std::to_string(128 << 20)}});
     ASSERT_TRUE(ns.ok) << ns.why;
     const std::string procs = (top / name / "ns/cgroup.procs").string();
     Child child;
