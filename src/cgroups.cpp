@@ -94,9 +94,9 @@ Hierarchy v1_cpu{.controller = "cpu",
                  .effective_limit = "",
                  .fallback = "/sys/fs/cgroup/cpu"};
 
-// The longest stretch of a path opened at once: well under the system's
-// limit, with room for the prefix a stand-in puts before it.
-constexpr std::size_t stretch_size = PATH_MAX / 2;
+// The longest path opened at once, with its '\0': the system's limit, less
+// room for the folder a stand-in puts before it (tests/faults.cpp).
+constexpr std::size_t stretch_size = PATH_MAX - 256;
 
 // The folder at `folder` opened with `flags`, or -1: by its whole path where
 // that is short enough, with one descriptor; past that a stretch of whole

@@ -720,6 +720,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"sys/fs/cgroup/job/step/memory.max", "max\n"},
                                 {"sys/fs/cgroup/job/step/memory.current", "82\n"}}),
                 nullptr, fit + 1, true},
+        // A group 3,000 characters down, its files opened by their whole paths
+        // with the one descriptor there is.
+        Ceiling{"LongGroupPath",
+                group("0::" + deep.substr(0, 4 + 12 * 251) + "\n",
+                      "sys/fs/cgroup" + deep.substr(0, 4 + 12 * 251)),
+                nullptr, fit + 1, true},
         // A path too long to open: the levels above it still count.
         Ceiling{"DeepGroup", with(v2_group, {{"proc/self/cgroup", "0::" + deep + "\n"}}), nullptr,
                 fit + 1, true},
