@@ -288,48 +288,6 @@ TEST_F(Gen, CountsPageCacheAsRoom) {
 // that names its walk.
 std::string plan_line(const Result& r) { return lines_of(r.out).empty() ? "" : lines_of(r.out)[0]; }
 
-// gen's tests in memory cgroups found in other ways than by their path.
-class GenInGroups : public Gen {
- protected:
-  // A walk of 10,000,000 rows (160 MB) in a group of 128 MiB, refused by
-  // gen and by gen-plan alike, where the group is found as `child` starts
-  // them.
-  void expect_refused_in(const Child& child) {
-    Params tests = example;
-    tests[0] = one_path(10000000);
-    const Result r = run(typed(tests), child);
-    EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err, refused(10000000));
-    EXPECT_EQ(files(), refusing(tests, refused(10000000)));
-    clear_work();
-    Child plan = child;
-    plan.program = GEN_PLAN_PATH;
-    const Result p = run(typed(tests), plan);
-    EXPECT_EQ(p.status, 0) << p.err;
-    EXPECT_TRUE(
-        plan_line(p).starts_with("test 36: 10000000 0 1 -10000000 5000000 -1: 1 path, not "
-                                 "enough memory to walk 10,000,000 rows (160 MB needed, "))
-        << p.out;
-  }
-};
-
-// Started in a cgroup namespace of its own (unshare -C) in a group of 128
-// MiB, gen sees its group as "/" and the host's mount of the hierarchy with
-// its root three or more levels above: the group is found below the mount
-// all the same, and its limit heeded.
-TEST_F(GenInGroups, HeedsItsMemoryCgroupInACgroupNamespace) {
-  const MemoryGroup group(root.filename().string(), std::to_string(128 << 20));
-  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
-  Child child;
-  child.cgroup = group.procs.c_str();
-  child.cgroup_namespace = true;
-  child.address_space = 0;
-  const Result probe = run(thirty, child);
-  if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
-  clear_work();
-  expect_refused_in(child);
-}
-
 // Groups made below a group of the suite's own, by their paths from it, with
 // a limit where given; removed after, the deepest first.
 class Subgroups {
@@ -356,6 +314,86 @@ class Subgroups {
  private:
   std::vector<fs::path> made;
 };
+
+// gen's tests in memory cgroups found in other ways than by their path.
+class GenInGroups : public Gen {
+ protected:
+  // A walk of 10,000,000 rows (160 MB) in a group of 128 MiB, refused by
+  // gen and by gen-plan alike, where the group is found as `child` starts
+  // them.
+  void expect_refused_in(const Child& child) {
+    Params tests = example;
+    tests[0] = one_path(10000000);
+    const Result r = run(typed(tests), child);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, refused(10000000));
+    EXPECT_EQ(files(), refusing(tests, refused(10000000)));
+    clear_work();
+    Child plan = child;
+    plan.program = GEN_PLAN_PATH;
+    const Result p = run(typed(tests), plan);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_TRUE(
+        plan_line(p).starts_with("test 36: 10000000 0 1 -10000000 5000000 -1: 1 path, not "
+                                 "enough memory to walk 10,000,000 rows (160 MB needed, "))
+        << p.out;
+  }
+
+  // The same, with gen and gen-plan started by `script` (run by sh, with the
+  // program's path as $1) in a group "ns" below one of 128 MiB of the
+  // suite's own; skipped where the script ends with status 125 (no namespace
+  // or mount of its own here).
+  void expect_refused_through(const char* script) {
+    const MemoryGroup group(root.filename().string(), std::to_string(128 << 20));
+    if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+    const fs::path top = fs::path(group.procs).parent_path();
+    const Subgroups ns(top, {{"ns", ""}});
+    ASSERT_TRUE(ns.ok) << ns.why;
+    const std::string procs = (top / "ns/cgroup.procs").string();
+    Params tests = example;
+    tests[0] = one_path(10000000);
+    for (const char* program : {GEN_PATH, GEN_PLAN_PATH}) {
+      SCOPED_TRACE(program);
+      clear_work();
+      Child child;
+      child.cgroup = procs.c_str();
+      child.address_space = 0;
+      child.program = "/bin/sh";
+      child.argument = "-c";
+      child.more = {script, "sh", program};
+      const Result r = run(typed(tests), child);
+      if (r.status == 125) GTEST_SKIP() << "no namespace of gen's own here: " << r.err;
+      if (program == std::string(GEN_PATH)) {
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, refused(10000000));
+        EXPECT_EQ(files(), refusing(tests, refused(10000000)));
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(plan_line(r).starts_with(
+            "test 36: 10000000 0 1 -10000000 5000000 -1: 1 path, not enough memory to walk "
+            "10,000,000 rows (160 MB needed, "))
+            << r.out;
+      }
+    }
+  }
+};
+
+// Started in a cgroup namespace of its own (unshare -C) in a group of 128
+// MiB, gen sees its group as "/" and the host's mount of the hierarchy with
+// its root three or more levels above: the group is found below the mount
+// all the same, and its limit heeded.
+TEST_F(GenInGroups, HeedsItsMemoryCgroupInACgroupNamespace) {
+  const MemoryGroup group(root.filename().string(), std::to_string(128 << 20));
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  Child child;
+  child.cgroup = group.procs.c_str();
+  child.cgroup_namespace = true;
+  child.address_space = 0;
+  const Result probe = run(thirty, child);
+  if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
+  clear_work();
+  expect_refused_in(child);
+}
 
 // Started in a cgroup namespace rooted 13 levels below a group of 128 MiB,
 // "hunt/ns", below the suite's own: the mount's root lies 17 or more levels
@@ -422,6 +460,29 @@ TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceAmongThousands) {
     clear_work();
     expect_refused_in(child);
   }
+}
+
+// In a cgroup namespace with its own mount of v1's memory hierarchy
+// (unshare -C -m, then mount -t cgroup -o memory), whose root is gen's group
+// with no limit of its own: the limit above, hidden, is read from
+// memory.stat's hierarchical_memory_limit.
+TEST_F(GenInGroups, HeedsTheLimitAboveItsNamespacesOwnMount) {
+  if (!fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes"))
+    GTEST_SKIP() << "no v1 memory hierarchy at /sys/fs/cgroup/memory";
+  expect_refused_through(
+      "unshare -C -m true || exit 125; unshare -C -m sh -c 'umount -l /sys/fs/cgroup/memory && "
+      "mount -t cgroup -o memory none "
+      "/sys/fs/cgroup/memory || exit 125; exec \"$0\"' \"$1\"");
+}
+
+// In a cgroup namespace whose mountinfo cannot be read (unshare -C -m, then
+// an empty file bound over it): the group is found below the hierarchy's
+// usual place, the host's mount, and the limit above it heeded.
+TEST_F(GenInGroups, HeedsItsLimitWithoutMountinfoInANamespace) {
+  expect_refused_through(
+      "unshare -C -m true || exit 125; unshare -C -m sh -c 'mount --bind /dev/null "
+      "/proc/$$/mountinfo || exit 125; exec "
+      "\"$0\"' \"$1\"");
 }
 
 // A group whose path runs past 4,096 characters (18 levels of 250-character
