@@ -1169,6 +1169,36 @@ TEST_F(Gen, ReadsItsGroupsForEachWalk) {
   EXPECT_EQ(files(), example_with(tests, {"", "1"}));
 }
 
+// And the mounts: where mountinfo is gone by the next walk, the usual place's
+// root is not taken for the one an earlier reading found, and a group there
+// that does not hold gen is not heeded.
+TEST_F(Gen, ReadsItsMountsForEachWalk) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, {{"proc/meminfo", meminfo(99999999)},
+                     {"proc/self/cgroup", "0::/job\n"},
+                     {"proc/self/mountinfo", mount("/", "/elsewhere/v2", "rw", "cgroup2", "rw")},
+                     {"elsewhere/v2/job/memory.max", "max\n"},
+                     {"elsewhere/v2/job/cgroup.procs", "4242\n"},
+                     {"sys/fs/cgroup/job/memory.max", more(82) + "\n"},
+                     {"sys/fs/cgroup/job/cgroup.procs", "17\n"}});
+  Child child;
+  child.stand_in = stand_in.c_str();
+  const pid_t pid = start_on_pipe(child);
+  ASSERT_GT(pid, 0);
+  Params tests = example;
+  tests[0] = tests[1] = one_path(fit + 1);
+  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
+  ASSERT_TRUE(send(first_line));
+  within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
+  spill(stand_in / "proc/self/mountinfo", "");
+  ASSERT_TRUE(send(text.substr(first_line.size())));
+  end_input();
+  const Result r = finish(pid);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, unread_limit);
+  EXPECT_EQ(files(), example_with(tests, {"1", "1"}));
+}
+
 // Where a memory hierarchy is mounted but gen's group is nowhere in it, gen
 // says so once, before the first walk large enough for a limit to decide,
 // and walks; smaller walks say nothing.
