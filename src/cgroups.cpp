@@ -1,10 +1,10 @@
 // The room the process's memory cgroups leave it, and the cores their CPU
 // quotas allow, found where mountinfo says each hierarchy is mounted and read
 // a level at a time from the mount down to the group. A few dozen small
-// reads, more where the group must be looked for among the folders above a
-// cgroup namespace; tests/gen_memory_test.cpp tries it on stand-in files and,
-// as root, in real groups and namespaces, tests/gen_plan_quota_test.cpp the
-// quotas on stand-in files.
+// reads, one descriptor open at a time, more where the group must be looked
+// for among the folders of a hierarchy; tests/gen_memory_test.cpp tries it
+// on stand-in files and, as root, in real groups and namespaces,
+// tests/gen_plan_quota_test.cpp the quotas on stand-in files.
 // Linux only: Windows has no cgroups, and gen reads none of these files there.
 #ifndef _WIN32
 #include "cgroups.h"
@@ -12,153 +12,168 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "mountinfo.h"
 #include "system_files.h"
 
 using namespace system_files;
+using mountinfo::each_level;
+using mountinfo::Path;
 
 namespace {
 
-// A path of a few thousand characters, kept outside the stack.
-struct Path {
-  char text[sizeof block];
-  std::size_t size = 0;
-  bool known = false;
-  std::string_view view() const { return {text, size}; }
-  // False, and nothing kept, where `from` does not fit.
-  bool keep(std::string_view from) {
-    known = from.size() < sizeof text;
-    size = known ? from.size() : 0;
-    std::memcpy(text, from.data(), size);
-    text[size] = '\0';
-    return known;
-  }
-};
+// A folder of a hierarchy, from the mount's point down: as deep as 130
+// levels of the longest names the system allows, eight times what the kernel
+// shows of a group's path.
+using Folder = mountinfo::Text<32768>;
 
 struct Hierarchy;
-// What a group's own files allow, read from the folder `dir` holds: bytes of
-// memory, or millionths of a core; unknown for no limit.
-using Level = std::uint64_t (*)(const Hierarchy& h, int dir);
-std::uint64_t level_room(const Hierarchy& h, int dir);
-std::uint64_t level_cpu_max(const Hierarchy& h, int dir);
-std::uint64_t level_cfs_quota(const Hierarchy& h, int dir);
+// What a group's own files allow, read from its folder: bytes of memory, or
+// millionths of a core; unknown for no limit.
+using Level = std::uint64_t (*)(const Hierarchy& h, std::string_view folder);
+std::uint64_t level_room(const Hierarchy& h, std::string_view folder);
+std::uint64_t level_cpu_max(const Hierarchy& h, std::string_view folder);
+std::uint64_t level_cfs_quota(const Hierarchy& h, std::string_view folder);
 
 // A hierarchy and what is read in it: the controller v1 names (none for
-// v2's unified one), its files for the limit and the use (memory), or for
-// the quota and, in v1, the period (CPU), the line of memory.stat that
-// counts a group's inactive file cache, and, once found, the process's group
-// in it (as /proc/self/cgroup names it, from the cgroup namespace's root),
-// where the hierarchy is mounted and which of its groups is the root of that
-// mount (from the same root, "/.." a level above it).
+// v2's unified one); its files for the limit and the use (memory), or for
+// the quota and, in v1, the period (CPU); the lines of memory.stat that
+// count a group's inactive file cache and, in v1, the limit the kernel
+// holds it to with the groups above it counted; and, once found, the
+// process's group in it (as /proc/self/cgroup names it, from the cgroup
+// namespace's root), where the hierarchy is mounted and which of its groups
+// is the root of that mount (from the same root, "/.." a level above it;
+// not known where mountinfo could not be read).
 struct Hierarchy {
   std::string_view controller;
   Level level;
   const char* limit;
   const char* usage;
+  const char* period;
   std::string_view inactive;
+  std::string_view effective_limit;
   const char* fallback;  // where it is mounted on most systems
   Path group{}, mount{}, root{};
+  bool seen = false;  // mountinfo names a mount of it, whether or not it shows the group
 };
 Hierarchy v2{.controller = "",
              .level = level_room,
              .limit = "memory.max",
              .usage = "memory.current",
+             .period = nullptr,
              .inactive = "inactive_file",
+             .effective_limit = "",
              .fallback = "/sys/fs/cgroup"};
 Hierarchy v1{.controller = "memory",
              .level = level_room,
              .limit = "memory.limit_in_bytes",
              .usage = "memory.usage_in_bytes",
+             .period = nullptr,
              .inactive = "total_inactive_file",
+             .effective_limit = "hierarchical_memory_limit",
              .fallback = "/sys/fs/cgroup/memory"};
 Hierarchy v2_cpu{.controller = "",
                  .level = level_cpu_max,
                  .limit = "cpu.max",
                  .usage = nullptr,
+                 .period = nullptr,
                  .inactive = "",
+                 .effective_limit = "",
                  .fallback = "/sys/fs/cgroup"};
 Hierarchy v1_cpu{.controller = "cpu",
                  .level = level_cfs_quota,
                  .limit = "cpu.cfs_quota_us",
-                 .usage = "cpu.cfs_period_us",
+                 .usage = nullptr,
+                 .period = "cpu.cfs_period_us",
                  .inactive = "",
+                 .effective_limit = "",
                  .fallback = "/sys/fs/cgroup/cpu"};
 
-// How many levels above the namespace's root a mount's root lies: 2 for
-// "/../..", as unshare -C leaves the host's mount; 0 where it is the root or
-// below it, -1 where it lies beside it ("/../other").
-int levels_up(std::string_view root) {
-  int levels = 0;
-  while (root.starts_with("/..") && (root.size() == 3 || root[3] == '/')) {
-    root.remove_prefix(3);
-    ++levels;
+// The longest path opened at once, with its '\0': the system's limit, less
+// room for the folder a stand-in puts before it (tests/faults.cpp).
+constexpr std::size_t stretch_size = PATH_MAX - 256;
+
+// The folder at `folder` opened with `flags`, or -1: by its whole path where
+// that is short enough, with one descriptor; past that a stretch of whole
+// names at a time, each stretch's folder closed once the next is open.
+int open_folder(std::string_view folder, int flags) {
+  static char stretch[stretch_size];
+  int dir = AT_FDCWD;
+  for (std::size_t at = 0; at < folder.size() || dir == AT_FDCWD;) {
+    std::size_t end = folder.size();
+    if (end - at >= sizeof stretch) {
+      end = folder.rfind('/', at + sizeof stretch - 1);
+      if (end == folder.npos || end <= at) end = at;  // a name too long to open
+    }
+    std::memcpy(stretch, folder.data() + at, end - at);
+    stretch[end - at] = '\0';
+    const bool last = end == folder.size();
+    const int next = end > at ? open_in(dir, stretch, (last ? flags : O_PATH) | O_DIRECTORY) : -1;
+    if (dir != AT_FDCWD) close(dir);
+    if (next < 0) return -1;
+    dir = next;
+    at = end + 1;
   }
-  return levels == 0 ? 0 : root.empty() ? levels : -1;
+  return dir;
 }
 
-// Whether a mount whose root is `root` shows the group: a root above the
-// namespace's, or the group itself or a group above it ("/job" holds
-// "/job/step", not "/jobs").
-bool holds(std::string_view root, std::string_view group) {
-  const int up = levels_up(root);
-  if (up != 0) return up > 0;
-  if (root == "/") return true;
-  return group.starts_with(root) && (group.size() == root.size() || group[root.size()] == '/');
-}
-
-// Calls each(name) for each name of a path's levels ("a", "b" for "/a/b/"),
-// while it returns true; false where one returned false.
-template <typename Each>
-bool each_level(std::string_view path, Each each) {
-  for (std::size_t at = 0; at < path.size();) {
-    const std::size_t slash = std::min(path.find('/', at), path.size());
-    if (slash > at && !each(path.substr(at, slash - at))) return false;
-    at = slash + 1;
+// read(dir, name) for the file `name` of the folder at `folder`: dir is
+// AT_FDCWD and name the file's whole path where that is short enough, so
+// that a process with a descriptor to spare reads its limits; past that,
+// the folder is opened and held while the file is read.
+template <typename Read>
+bool read_in(std::string_view folder, const char* name, Read read) {
+  static char whole[stretch_size];
+  const std::size_t size = std::strlen(name);
+  if (folder.size() + size + 2 <= sizeof whole) {
+    std::memcpy(whole, folder.data(), folder.size());
+    whole[folder.size()] = '/';
+    std::memcpy(whole + folder.size() + 1, name, size + 1);
+    return read(AT_FDCWD, whole);
   }
-  return true;
-}
-
-// The folder below `dir` by one name, in place of dir (which is closed);
-// -1 where it cannot be opened. One name at a time, so that no path the
-// system would find too long is ever formed.
-int descend(int dir, std::string_view name) {
-  char level[256];
-  if (name.size() >= sizeof level) {
-    close(dir);
-    return -1;
-  }
-  std::memcpy(level, name.data(), name.size());
-  level[name.size()] = '\0';
-  const int below = open_in(dir, level, O_PATH | O_DIRECTORY);
+  const int dir = open_folder(folder, O_PATH);
+  if (dir < 0) return false;
+  const bool done = read(dir, name);
   close(dir);
-  return below;
+  return done;
 }
 
-// The folder at `path` below the hierarchy's mount, or -1.
-int open_below(const Hierarchy& h, std::string_view path, int flags = O_PATH) {
-  int dir = open_in(AT_FDCWD, h.mount.text, O_PATH | O_DIRECTORY);
-  each_level(path,
-             [&](std::string_view name) { return dir >= 0 && (dir = descend(dir, name)) >= 0; });
-  if (dir < 0 || flags == O_PATH) return dir;
-  const int opened = open_in(dir, ".", flags | O_DIRECTORY);
-  close(dir);
-  return opened;
+bool bytes_in(std::string_view folder, const char* name, std::uint64_t& bytes) {
+  return read_in(folder, name,
+                 [&](int dir, const char* file) { return read_bytes(dir, file, bytes); });
 }
 
-// The room the group whose folder `dir` holds leaves, by its own limit;
-// unknown where it has none, or its files cannot be read (a container's
-// root group, a level passed over).
-std::uint64_t level_room(const Hierarchy& h, int dir) {
-  std::uint64_t limit = 0, usage = 0, cache = 0;
-  if (!read_bytes(dir, h.limit, limit) || limit == unknown) return unknown;
-  if (!read_bytes(dir, h.usage, usage)) usage = 0;
+bool figure_in(std::string_view folder, std::string_view line, std::uint64_t& value) {
+  return read_in(folder, "memory.stat",
+                 [&](int dir, const char* file) { return named_figure(dir, file, line, value); });
+}
+
+bool exists(std::string_view folder) {
+  const int dir = open_folder(folder, O_PATH);
+  if (dir >= 0) close(dir);
+  return dir >= 0;
+}
+
+// The room the group at `folder` leaves, by its own limit (in v1, the least
+// of it and the one the kernel holds it to with the groups above it, which a
+// namespace's own mount of the hierarchy may show where the groups above
+// are hidden); unknown where it has none, or its files cannot be read (a
+// container's root group, a level passed over).
+std::uint64_t level_room(const Hierarchy& h, std::string_view folder) {
+  std::uint64_t limit = 0, usage = 0, cache = 0, effective = unknown;
+  if (!bytes_in(folder, h.limit, limit)) limit = unknown;
+  if (!h.effective_limit.empty() && figure_in(folder, h.effective_limit, effective))
+    limit = std::min(limit, effective);
+  if (limit == unknown) return unknown;
+  if (!bytes_in(folder, h.usage, usage)) usage = 0;
   // The kernel drops inactive file cache before it would end a process for
   // want of memory, so it is room, as container tools count it.
-  if (!named_figure(dir, "memory.stat", h.inactive, cache)) cache = 0;
+  if (!figure_in(folder, h.inactive, cache)) cache = 0;
   usage -= std::min(usage, cache);
   return limit - std::min(usage, limit);
 }
@@ -171,13 +186,14 @@ std::uint64_t cores_of(std::uint64_t quota, std::uint64_t period) {
   return quota * millionths / period;
 }
 
-// The cores the group whose folder `dir` holds may use in each period, by
-// its own quota, in millionths of a core; unknown where it has none, or its
-// files cannot be read. v2's cpu.max is "QUOTA PERIOD" in microseconds, or
-// "max PERIOD".
-std::uint64_t level_cpu_max(const Hierarchy& h, int dir) {
+// The cores the group at `folder` may use in each period, by its own quota,
+// in millionths of a core; unknown where it has none, or its files cannot be
+// read. v2's cpu.max is "QUOTA PERIOD" in microseconds, or "max PERIOD".
+std::uint64_t level_cpu_max(const Hierarchy& h, std::string_view folder) {
   char text[64];
-  if (!read_text(dir, h.limit, text, sizeof text)) return unknown;
+  if (!read_in(folder, h.limit,
+               [&](int dir, const char* file) { return read_text(dir, file, text, sizeof text); }))
+    return unknown;
   char* end = nullptr;
   const std::uint64_t quota = std::strtoull(text, &end, 10);
   if (end == text || text[0] == '-') return unknown;
@@ -185,127 +201,148 @@ std::uint64_t level_cpu_max(const Hierarchy& h, int dir) {
 }
 
 // The same in v1, whose quota is -1 for none, and the period a file apart.
-std::uint64_t level_cfs_quota(const Hierarchy& h, int dir) {
+std::uint64_t level_cfs_quota(const Hierarchy& h, std::string_view folder) {
   std::uint64_t quota = 0, period = 0;
-  if (!read_bytes(dir, h.limit, quota) || !read_bytes(dir, h.usage, period)) return unknown;
+  if (!bytes_in(folder, h.limit, quota) || !bytes_in(folder, h.period, period)) return unknown;
   return cores_of(quota, period);
 }
 
-// Folders below the mount, as names from it ("/a/b"): the levels that were
-// opened, and the folder that is looked for below them.
-Path reached, trail;
-
-// Whether the group at `trail`, and `below` under it, is the process's
-// own: its cgroup.procs names the process.
-bool holds_us(const Hierarchy& h, std::string_view below) {
-  int dir = open_below(h, trail.view());
-  if (dir < 0 ||
-      !each_level(below, [&](std::string_view name) { return (dir = descend(dir, name)) >= 0; }))
-    return false;
+// Whether the group at `folder`, and `below` under it, is the process's
+// own: its cgroup.procs names the process. `folder` is as it was after.
+bool holds_us(Folder& folder, std::string_view below) {
+  const std::size_t size = folder.size;
+  const bool whole = each_level(below, [&](std::string_view name) { return folder.append(name); });
   char pid[24];
   std::snprintf(pid, sizeof pid, "%ld", static_cast<long>(getpid()));
   bool found = false;
-  each_line_of(dir, "cgroup.procs", [&](std::string_view line) { found = found || line == pid; });
-  close(dir);
+  if (whole)
+    read_in(folder.view(), "cgroup.procs", [&](int dir, const char* file) {
+      return each_line_of(dir, file, [&](std::string_view line) { found = found || line == pid; });
+    });
+  folder.cut(size);
   return found;
 }
 
-// The process's group looked for below `reached`, into `trail`: a folder
-// `up` levels down (any level to `up` where `any_level`) whose group at
-// `below` under it holds the process. A cgroup namespace shows the group
-// from its own root and hides the names above it; the kernel cuts a group's
-// path at 4,095 characters. Each folder is listed from where it was left
-// and closed before the next is opened, so that a descriptor or two at a
-// time are open; false where none is found among the first 100,000 names.
-bool find_group(const Hierarchy& h, int up, bool any_level, std::string_view below) {
-  static std::size_t ends[16];
-  static off_t next[16];
-  alignas(dirent64) static char listing[4096];
-  if (up > static_cast<int>(std::size(ends))) return false;
-  trail.keep(reached.view());
-  int depth = 0, budget = 100000;
-  ends[0] = trail.size;
-  next[0] = 0;
+// Where a search of the folders stands at each depth: the size of the
+// folder's path, and where its listing was left.
+struct Marks {
+  // As deep as a folder goes with names of 15 characters.
+  static constexpr std::size_t depths = 2048;
+  std::size_t ends[depths];
+  off_t next[depths];
+  alignas(dirent64) char listing[4096];
+};
+
+// The next folder listed in `folder` from where its listing was left
+// (`next`, which moves past it), appended to `folder`; false where none is.
+bool next_folder(Folder& folder, off_t& next, char (&listing)[4096]) {
+  const int dir = open_folder(folder.view(), O_RDONLY);
+  if (dir < 0) return false;
+  bool taken = false;
+  ssize_t got = 0;
+  if (lseek(dir, next, SEEK_SET) == next)
+    while (!taken && (got = getdents64(dir, listing, sizeof listing)) > 0)
+      for (ssize_t at = 0; at < got && !taken;) {
+        const auto& entry = *reinterpret_cast<const dirent64*>(listing + at);
+        at += entry.d_reclen;
+        const std::string_view name = entry.d_name;
+        // Control files are passed over, and cost the search nothing.
+        if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || name == "." || name == ".." ||
+            !folder.append(name))
+          continue;
+        next = entry.d_off;
+        taken = true;
+      }
+  close(dir);
+  return taken;
+}
+
+// The process's group looked for below `folder`, into `folder`: a folder
+// `up` levels down (at any level where up is -1) whose group at `below`
+// under it holds the process. A cgroup namespace shows the group from its
+// own root and hides the names above it; the kernel cuts a group's path at
+// 4,095 characters. Each folder is listed from where it was left and closed
+// before the next is opened, one descriptor at a time; every folder of the
+// hierarchy within reach may be listed, and none twice. False, and
+// `folder` as it was, where none is found.
+bool find_group(Folder& folder, Marks& marks, int up, std::string_view below) {
+  constexpr int deepest = static_cast<int>(Marks::depths) - 1;
+  int depth = 0;
+  marks.ends[0] = folder.size;
+  marks.next[0] = 0;
   while (depth >= 0) {
-    trail.size = ends[depth];
-    const int dir = open_below(h, trail.view(), O_RDONLY);
-    bool taken = false;  // a folder to go down into, or to try
-    ssize_t got = 0;
-    if (dir >= 0 && lseek(dir, next[depth], SEEK_SET) == next[depth])
-      while (!taken && budget >= 0 && (got = getdents64(dir, listing, sizeof listing)) > 0)
-        for (ssize_t at = 0; at < got && !taken && --budget >= 0;) {
-          const auto& entry = *reinterpret_cast<const dirent64*>(listing + at);
-          at += entry.d_reclen;
-          const std::string_view name = entry.d_name;
-          if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || name == "." ||
-              name == ".." || ends[depth] + name.size() + 2 >= sizeof trail.text)
-            continue;
-          next[depth] = entry.d_off;
-          trail.text[trail.size++] = '/';
-          std::memcpy(trail.text + trail.size, name.data(), name.size());
-          trail.size += name.size();
-          taken = true;
-        }
-    if (dir >= 0) close(dir);
-    if (budget < 0) return false;
-    if (!taken) {
+    folder.cut(marks.ends[depth]);
+    if (!next_folder(folder, marks.next[depth], marks.listing)) {
       --depth;
       continue;
     }
-    if ((any_level || depth + 1 == up) && holds_us(h, below)) return true;
-    if (depth + 1 < up) {
-      ends[++depth] = trail.size;
-      next[depth] = 0;
+    if ((up < 0 || depth + 1 == up) && holds_us(folder, below)) return true;
+    if ((up < 0 || depth + 1 < up) && depth < deepest) {
+      marks.ends[++depth] = folder.size;
+      marks.next[depth] = 0;
     }
   }
+  folder.cut(marks.ends[0]);
   return false;
+}
+
+// Where a reading of the groups works: the folder being read, the folder
+// the search stands at, and the search's marks, kept outside the stack.
+struct Buffers {
+  Folder place, trail;
+  Marks marks;
+};
+
+// The group's folder into `b.trail`, from the mount's point down, and its
+// path below that folder into `below`: where the mount's root is the
+// group's, or above it, the group's path from there; above a namespace's
+// root, the namespace's root looked for; where the root is not known, the
+// group where /proc/self/cgroup says if its cgroup.procs names the
+// process, else wherever it is. False where it is not found.
+bool find_folder(const Hierarchy& h, Buffers& b, std::string_view& below) {
+  below = h.group.view();
+  b.trail.keep(h.mount.view());
+  if (!h.root.known) {
+    if (holds_us(b.trail, below)) return true;
+    below = "";
+    return holds_us(b.trail, below) || find_group(b.trail, b.marks, -1, below);
+  }
+  const int up = mountinfo::levels_up(h.root.view());
+  if (up == 0 && h.root.view() != "/") below.remove_prefix(h.root.size);
+  return up == 0 || find_group(b.trail, b.marks, up, below);
 }
 
 // The least that the process's group in `h` and each group above it allow,
 // from the mount's root down, one level at a time; a level that does not
-// exist ends the walk, as none below it does either.
-std::uint64_t room_in(const Hierarchy& h) {
-  std::string_view below = h.group.view();
-  const int up = levels_up(h.root.view());
-  if (up == 0 && h.root.view() != "/") below.remove_prefix(h.root.size);
-  reached.keep("");
-  // Above a namespace whose root is not found, only the mount's root is read.
-  const bool found = up == 0 || find_group(h, up, false, below);
-  int dir = open_in(AT_FDCWD, h.mount.text, O_PATH | O_DIRECTORY);
-  if (dir < 0) return unknown;
-  std::uint64_t room = h.level(h, dir);
+// exist ends the walk, as none below it does either. `unread` where the
+// group is not found.
+std::uint64_t room_in(const Hierarchy& h, Buffers& b, bool& unread) {
+  std::string_view below;
+  if (!find_folder(h, b, below)) {
+    unread = true;
+    return unknown;
+  }
+  Folder& place = b.place;
+  place.keep(h.mount.view());
+  if (!exists(place.view())) return unknown;
+  std::uint64_t room = h.level(h, place.view());
   const auto down = [&](std::string_view name) {
-    if ((dir = descend(dir, name)) < 0) return false;
-    room = std::min(room, h.level(h, dir));
-    // The names opened so far, where they fit.
-    if (reached.size + name.size() + 1 < sizeof reached.text) {
-      reached.text[reached.size++] = '/';
-      std::memcpy(reached.text + reached.size, name.data(), name.size());
-      reached.size += name.size();
+    const std::size_t size = place.size;
+    if (!place.append(name) || !exists(place.view())) {
+      place.cut(size);
+      return false;
     }
+    room = std::min(room, h.level(h, place.view()));
     return true;
   };
-  const std::string_view namespace_root = found && up > 0 ? trail.view() : "";
-  if (found && each_level(namespace_root, down) && !each_level(below, down) &&
-      h.group.size >= 4095 && find_group(h, 16, true, "")) {
+  const std::string_view namespace_root = b.trail.view().substr(h.mount.size);
+  if (each_level(namespace_root, down) && !each_level(below, down) && h.group.size >= 4095) {
     // A path the kernel cut short: the levels from the last one opened down
     // to the group that holds the process.
-    dir = open_below(h, reached.view());
-    if (dir >= 0) each_level(trail.view().substr(reached.size), down);
+    b.trail.keep(place.view());
+    if (find_group(b.trail, b.marks, -1, "")) each_level(b.trail.view().substr(place.size), down);
   }
-  if (dir >= 0) close(dir);
   return room;
-}
-
-// Whether a comma-separated list (of controllers, or of mount options)
-// names the controller ("cpu" in "cpu,cpuacct", not in "cpuset").
-bool names(std::string_view list, std::string_view controller) {
-  for (std::size_t at = 0; at <= list.size();) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    if (list.substr(at, comma - at) == controller) return true;
-    at = comma + 1;
-  }
-  return false;
 }
 
 // The hierarchies a reading is of: the memory ones, or the CPU ones.
@@ -316,105 +353,91 @@ using Hierarchies = std::initializer_list<Hierarchy*>;
 // among them.
 void find_groups(Hierarchies hierarchies) {
   for (Hierarchy* h : hierarchies) h->group.known = false;
-  each_line_of(AT_FDCWD, "/proc/self/cgroup", [&](std::string_view line) {
-    const std::size_t first = line.find(':');
-    const std::size_t second = first == line.npos ? line.npos : line.find(':', first + 1);
-    if (second == line.npos) return;
-    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+  each_line_of(AT_FDCWD, "/proc/self/cgroup", [&](std::string_view text) {
+    mountinfo::GroupLine line;
+    if (!mountinfo::parse_group_line(text, line)) return;
     for (Hierarchy* h : hierarchies)
-      if (h->controller.empty() ? controllers.empty() : names(controllers, h->controller))
-        h->group.keep(line.substr(second + 1));
+      if (h->controller.empty() ? line.controllers.empty()
+                                : mountinfo::names(line.controllers, h->controller))
+        h->group.keep(line.path);
   });
 }
 
-// A path as /proc/self/mountinfo writes it, with space, tab, line end and
-// backslash as \040, \011, \012 and \134; false where it does not fit.
-bool unescape(std::string_view text, Path& path) {
-  path.known = false;
-  path.size = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char ch = text[i];
-    if (ch == '\\' && i + 3 < text.size()) {
-      const std::string_view code = text.substr(i + 1, 3);
-      if (code.find_first_not_of("01234567") == code.npos) {
-        ch = static_cast<char>((code[0] - '0') * 64 + (code[1] - '0') * 8 + (code[2] - '0'));
-        i += 3;
-      }
-    }
-    if (path.size + 1 >= sizeof path.text) return false;
-    path.text[path.size++] = ch;
-  }
-  path.text[path.size] = '\0';
-  path.known = true;
-  return true;
-}
-
-// The next space-separated field of a mountinfo line, taken off its front.
-std::string_view field(std::string_view& line) {
-  const std::size_t end = std::min(line.find(' '), line.size());
-  const std::string_view first = line.substr(0, end);
-  line.remove_prefix(std::min(end + 1, line.size()));
-  return first;
-}
-
-// A line of /proc/self/mountinfo: "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT
-// OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS". A hierarchy of v1 is
-// a "cgroup" mount whose super options name its controller, v2's the
-// "cgroup2" mount. Of several mounts of one hierarchy, the first that shows
-// the process's group is taken; one that shows other groups only is not.
-Path found_root;  // a line's, while it is read
-void take_mount(std::string_view line, Hierarchies hierarchies) {
-  std::string_view rest = line;
-  for (int i = 0; i < 3; ++i) field(rest);
-  const std::string_view root = field(rest), point = field(rest);
-  field(rest);  // the mount's own options
-  for (std::string_view tag = field(rest); tag != "-"; tag = field(rest))
-    if (tag.empty()) return;
-  const std::string_view type = field(rest);
-  field(rest);  // the source
+// A line of /proc/self/mountinfo. A hierarchy of v1 is a "cgroup" mount
+// whose super options name its controller, v2's the "cgroup2" mount. Of
+// several mounts of one hierarchy, the first that shows the process's group
+// is taken; one that shows other groups only is not.
+void take_mount(std::string_view text, Hierarchies hierarchies, Path& root) {
+  mountinfo::MountLine line;
+  if (!mountinfo::parse_mount_line(text, line)) return;
   for (Hierarchy* h : hierarchies) {
     const bool its =
-        h->controller.empty() ? type == "cgroup2" : type == "cgroup" && names(rest, h->controller);
+        h->controller.empty()
+            ? line.type == "cgroup2"
+            : line.type == "cgroup" && mountinfo::names(line.super_options, h->controller);
     if (!its || h->mount.known || !h->group.known) continue;
-    if (!unescape(root, found_root) || !holds(found_root.view(), h->group.view())) continue;
-    if (!unescape(point, h->mount)) continue;
-    h->root = found_root;
+    h->seen = true;
+    if (!mountinfo::unescape(line.root, root) || !mountinfo::holds(root.view(), h->group.view()))
+      continue;
+    if (!mountinfo::unescape(line.point, h->mount)) continue;
+    h->root = root;
   }
 }
 
 // Where each hierarchy is mounted, from /proc/self/mountinfo, as a mount
-// namespace may put it anywhere; at its usual place where that file cannot
-// be read. A hierarchy with no mount that shows the group has no group to
-// heed.
+// namespace may put it anywhere. Where that file cannot be read, or holds
+// no line, at its usual place, if that is there, with its root not known:
+// inside a cgroup namespace the mount there may be the host's.
 void find_mounts(Hierarchies hierarchies) {
-  for (Hierarchy* h : hierarchies) h->mount.known = false;
+  static Path root;  // a line's, while it is read
+  for (Hierarchy* h : hierarchies) {
+    h->mount.known = false;
+    h->seen = false;
+  }
+  // A mountinfo with no mount in it (a file bound over it) names not even the
+  // root.
+  bool any = false;
   if (each_line_of(AT_FDCWD, "/proc/self/mountinfo",
-                   [&](std::string_view line) { take_mount(line, hierarchies); }))
+                   [&](std::string_view line) {
+                     any = any || !line.empty();
+                     take_mount(line, hierarchies, root);
+                   }) &&
+      any)
     return;
   for (Hierarchy* h : hierarchies) {
-    h->mount.keep(h->fallback);
-    h->root.keep("/");
+    h->seen = h->mount.keep(h->fallback) && exists(h->mount.view());
+    h->mount.known = h->seen;
+    h->root.known = false;
   }
 }
 
-// The least that the groups of these hierarchies allow.
-std::uint64_t least_in(Hierarchies those) {
+// The least that the groups of these hierarchies allow; `unread` where a
+// hierarchy is mounted in which the process's group is not found.
+std::uint64_t least_in(Hierarchies those, bool& unread) {
+  static Buffers buffers;
+  unread = false;
   find_groups(those);
   if (std::none_of(those.begin(), those.end(), [](const Hierarchy* h) { return h->group.known; }))
     return unknown;
   find_mounts(those);
   std::uint64_t least = unknown;
-  for (const Hierarchy* h : those)
-    if (h->group.known && h->mount.known) least = std::min(least, room_in(*h));
+  for (const Hierarchy* h : those) {
+    if (!h->group.known || !h->seen) continue;
+    if (!h->mount.known)
+      unread = true;
+    else
+      least = std::min(least, room_in(*h, buffers, unread));
+  }
   return least;
 }
 
 }  // namespace
 
-std::uint64_t cgroup_room() { return least_in({&v2, &v1}); }
+std::uint64_t cgroup_room(bool& unread) { return least_in({&v2, &v1}, unread); }
 
 double cgroup_cores() {
-  const std::uint64_t millionths = least_in({&v2_cpu, &v1_cpu});
+  bool unread = false;
+  const std::uint64_t millionths = least_in({&v2_cpu, &v1_cpu}, unread);
   return millionths == unknown ? HUGE_VAL : static_cast<double>(millionths) / 1e6;
 }
 

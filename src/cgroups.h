@@ -7,13 +7,16 @@
 
 #include <cstdint>
 
-// Bytes; UINT64_MAX where no group limits the process, or none can be read.
-// The hierarchies are found where /proc/self/mountinfo says they are
-// mounted, the group's folder below the mount's root, whether that root
-// lies above the cgroup namespace's root, at it or below it; the group's
-// levels are opened one name at a time, so that a path of any length is
-// read.
-std::uint64_t cgroup_room();
+// Bytes; UINT64_MAX where no group limits the process, or none can be read,
+// and then `unread` says which: true where a hierarchy is mounted whose
+// group of the process cannot be found. The hierarchies are found where
+// /proc/self/mountinfo says they are mounted (at their usual places, where
+// it cannot be read), the group's folder below the mount's root, whether
+// that root lies above the cgroup namespace's root, at it or below it, or
+// is not known; each file is opened by its whole path, one descriptor at a
+// time, or from a folder opened a stretch at a time where the path is too
+// long for that.
+std::uint64_t cgroup_room(bool& unread);
 
 // The cores the least CPU quota of the process's group and the groups above
 // it allows in each period ("50000 100000" in cpu.max: half a core), found

@@ -39,7 +39,18 @@ static bool run_test(int t) {
   // it, as a limit may change between tests, and while none of gen's files
   // is open: a process short of descriptors would otherwise find none to
   // read it with, and take that as no limit.
-  if (needs_room(walk_rows(current_test()))) room = memory_ceiling();
+  if (needs_room(walk_rows(current_test()))) {
+    room = memory_ceiling();
+    static bool told = false;  // once a run
+    if (memory_limit_unread() && !told) {
+      told = true;
+      std::fputs(
+          "gen: its memory cgroup cannot be found, so its limit is not heeded: a walk "
+          "past that limit is ended by the system (let gen read /proc/self/mountinfo and "
+          "its group's folder)\n",
+          stderr);
+    }
+  }
   file = create(out);
   if (file == nullptr) return true;
   bool counted = true;

@@ -37,7 +37,7 @@ std::uint64_t machine_memory() {
 }
 
 std::uint64_t free_now() { return machine_memory(); }
-std::uint64_t cgroup_room() { return unknown; }
+std::uint64_t cgroup_room(bool&) { return unknown; }
 std::uint64_t address_room() { return unknown; }
 
 #else
@@ -72,21 +72,18 @@ std::uint64_t address_room() {
   const bool limited_as = getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
   const bool limited_data = getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
   if (!limited_as && !limited_data) return unknown;
-  // statm: the whole size, then resident, shared, text, library, data and
-  // stack, and dirty pages. Where it cannot be read, the limit alone.
+  // Where /proc/self/statm cannot be read, the limit alone.
   std::uint64_t size = 0, data_size = 0;
   char text[256];
-  unsigned long long field[6] = {};
   if (read_text(AT_FDCWD, "/proc/self/statm", text, sizeof text) &&
-      std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2], &field[3],
-                  &field[4], &field[5]) == 6) {
+      statm_pages(text, size, data_size)) {
     const long page = sysconf(_SC_PAGE_SIZE);
-    const auto bytes = [&](unsigned long long pages) {
+    const auto bytes = [&](std::uint64_t pages) {
       return std::min<std::uint64_t>(pages, unknown / 65536) *
              static_cast<std::uint64_t>(page > 0 ? page : 4096);
     };
-    size = bytes(field[0]);
-    data_size = bytes(field[5]);
+    size = bytes(size);
+    data_size = bytes(data_size);
   }
   const auto left = [](rlim_t limit, std::uint64_t used) {
     const auto cap = static_cast<std::uint64_t>(limit);
@@ -110,8 +107,25 @@ std::uint64_t walk_room(std::uint64_t free_bytes) {
   return left / 513 * 512 + left % 513 * 512 / 513;
 }
 
-std::uint64_t memory_ceiling() {
-  return walk_room(std::min({machine_memory(), cgroup_room(), address_room()}));
+bool statm_pages(const char* text, std::uint64_t& size, std::uint64_t& data) {
+  unsigned long long field[6] = {};
+  if (std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2], &field[3],
+                  &field[4], &field[5]) != 6)
+    return false;
+  size = field[0];
+  data = field[5];
+  return true;
 }
+
+namespace {
+bool limit_unread = false;  // by the last reading of the ceiling
+}  // namespace
+
+std::uint64_t memory_ceiling() {
+  const std::uint64_t group = cgroup_room(limit_unread);
+  return walk_room(std::min({machine_memory(), group, address_room()}));
+}
+
+bool memory_limit_unread() { return limit_unread; }
 
 std::uint64_t memory_free() { return free_now(); }

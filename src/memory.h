@@ -34,3 +34,14 @@ std::uint64_t memory_ceiling();
 // have to give back first: MemFree in /proc/meminfo (Windows: the available
 // physical memory). The largest value where that cannot be read.
 std::uint64_t memory_free();
+
+// Whether the last memory_ceiling() found a memory cgroup hierarchy mounted
+// in which it could not find the process's group (a cgroup namespace whose
+// mounts it cannot see, a mount of other groups only), so that a limit it
+// may have was not heeded.
+bool memory_limit_unread();
+
+// The whole size and the data size, in pages, from the text of
+// /proc/self/statm ("SIZE RESIDENT SHARED TEXT LIBRARY DATA ..."); false
+// where it does not open with six figures.
+bool statm_pages(const char* text, std::uint64_t& size, std::uint64_t& data);

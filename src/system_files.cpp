@@ -15,8 +15,11 @@ char block[8192];
 
 int open_in(int dir, const char* name, int flags) {
   // By name through open, as a stand-in for the system's files is put in
-  // there (tests/faults.cpp); from a folder, relative to it.
-  return dir == AT_FDCWD ? open(name, flags | O_CLOEXEC) : openat(dir, name, flags | O_CLOEXEC);
+  // there (tests/faults.cpp); from a folder, relative to it. Without
+  // blocking, so that a FIFO in place of one (a /proc of someone's making)
+  // reads as empty rather than holding gen for ever.
+  flags |= O_CLOEXEC | O_NONBLOCK;
+  return dir == AT_FDCWD ? open(name, flags) : openat(dir, name, flags);
 }
 
 bool read_text(int dir, const char* name, char* text, std::size_t size) {

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,7 @@ extern "C" int open(const char* path, int flags, ...) {
     va_end(rest);
   }
   const char* root = std::getenv("GEN_FAULT_FILES");
-  char stand_in[4096];
+  char stand_in[2 * PATH_MAX];  // the stand-in's folder, then a path as long as the system takes
   if (root != nullptr &&
       (std::strcmp(path, "/proc/meminfo") == 0 || std::strcmp(path, "/proc/stat") == 0 ||
        std::strcmp(path, "/proc/self/cgroup") == 0 || std::strcmp(path, "/proc/self/statm") == 0 ||

@@ -194,6 +194,15 @@ TEST_F(Gen, HeedsItsMemoryCgroup) {
   EXPECT_EQ(r.err, refused(20000001));
   EXPECT_EQ(files(), refusing(tests, refused(20000001)));
 
+  // With one descriptor to spare beside the folder's lock (ulimit -n 5), the
+  // ceiling is read with it, a file at a time.
+  clear_work();
+  child.descriptors = 5;
+  const Result lean = run(typed(tests), child);
+  EXPECT_EQ(lean.status, 2);
+  EXPECT_EQ(lean.err, refused(20000001));
+  EXPECT_EQ(files(), refusing(tests, refused(20000001)));
+
   // With no descriptor to spare beside the folder's lock, the ceiling cannot
   // be read, and no file can be made either: nothing is counted for no one,
   // and the run is not ended by the system for want of memory.
@@ -279,6 +288,33 @@ TEST_F(Gen, CountsPageCacheAsRoom) {
 // that names its walk.
 std::string plan_line(const Result& r) { return lines_of(r.out).empty() ? "" : lines_of(r.out)[0]; }
 
+// Groups made below a group of the suite's own, by their paths from it, with
+// a limit where given; removed after, the deepest first.
+class Subgroups {
+ public:
+  Subgroups(const fs::path& top, const std::vector<std::pair<std::string, std::string>>& groups) {
+    const char* limit_file =
+        fs::exists(top / "memory.limit_in_bytes") ? "memory.limit_in_bytes" : "memory.max";
+    for (const auto& [path, limit] : groups) {
+      if (mkdir((top / path).c_str(), 0755) != 0) {
+        why = path + ": " + std::strerror(errno);
+        return;
+      }
+      made.push_back(top / path);
+      if (!limit.empty()) std::ofstream(top / path / limit_file) << limit;
+    }
+    ok = true;
+  }
+  ~Subgroups() {
+    for (std::size_t i = made.size(); i-- > 0;) rmdir(made[i].c_str());
+  }
+  bool ok = false;
+  std::string why;
+
+ private:
+  std::vector<fs::path> made;
+};
+
 // gen's tests in memory cgroups found in other ways than by their path.
 class GenInGroups : public Gen {
  protected:
@@ -302,6 +338,44 @@ class GenInGroups : public Gen {
                                  "enough memory to walk 10,000,000 rows (160 MB needed, "))
         << p.out;
   }
+
+  // The same, with gen and gen-plan started by `script` (run by sh, with the
+  // program's path as $1) in a group "ns" below one of 128 MiB of the
+  // suite's own; skipped where the script ends with status 125 (no namespace
+  // or mount of its own here).
+  void expect_refused_through(const char* script) {
+    const MemoryGroup group(root.filename().string(), std::to_string(128 << 20));
+    if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+    const fs::path top = fs::path(group.procs).parent_path();
+    const Subgroups ns(top, {{"ns", ""}});
+    ASSERT_TRUE(ns.ok) << ns.why;
+    const std::string procs = (top / "ns/cgroup.procs").string();
+    Params tests = example;
+    tests[0] = one_path(10000000);
+    for (const char* program : {GEN_PATH, GEN_PLAN_PATH}) {
+      SCOPED_TRACE(program);
+      clear_work();
+      Child child;
+      child.cgroup = procs.c_str();
+      child.address_space = 0;
+      child.program = "/bin/sh";
+      child.argument = "-c";
+      child.more = {script, "sh", program};
+      const Result r = run(typed(tests), child);
+      if (r.status == 125) GTEST_SKIP() << "no namespace of gen's own here: " << r.err;
+      if (program == std::string(GEN_PATH)) {
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, refused(10000000));
+        EXPECT_EQ(files(), refusing(tests, refused(10000000)));
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(plan_line(r).starts_with(
+            "test 36: 10000000 0 1 -10000000 5000000 -1: 1 path, not enough memory to walk "
+            "10,000,000 rows (160 MB needed, "))
+            << r.out;
+      }
+    }
+  }
 };
 
 // Started in a cgroup namespace of its own (unshare -C) in a group of 128
@@ -321,40 +395,137 @@ TEST_F(GenInGroups, HeedsItsMemoryCgroupInACgroupNamespace) {
   expect_refused_in(child);
 }
 
+// Started in a cgroup namespace rooted 13 levels below a group of 128 MiB,
+// "hunt/ns", below the suite's own: the mount's root lies 17 or more levels
+// above the namespace's, and the group is found all the same.
+TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceFarBelowTheMount) {
+  const MemoryGroup group(root.filename().string(), "max");
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  const fs::path top = fs::path(group.procs).parent_path();
+  std::vector<std::pair<std::string, std::string>> levels = {
+      {"hunt", ""}, {"hunt/ns", std::to_string(128 << 20)}};
+  for (int i = 0; i < 13; ++i) {
+    // Built a piece at a time, as GCC 12 warns (-Wrestrict) wrongly otherwise.
+    std::string path = levels.back().first;
+    path += "/l";
+    path += std::to_string(i);
+    levels.push_back({path, ""});
+  }
+  const Subgroups made(top, levels);
+  if (!made.ok) GTEST_SKIP() << "cannot make the groups: " << made.why;
+  const std::string procs = (top / levels.back().first / "cgroup.procs").string();
+  Child child;
+  child.cgroup = procs.c_str();
+  child.cgroup_namespace = true;
+  child.address_space = 0;
+  const Result probe = run(thirty, child);
+  if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
+  clear_work();
+  expect_refused_in(child);
+}
+
+// Started in a cgroup namespace of its own in a group of 128 MiB below one of
+// 3,200 sibling groups, the first listed or the last, with their control
+// files (34 a group in v1) around it: each is found, and its limit heeded.
+// The limit is not above the siblings, which the kernel charges their own
+// records to.
+TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceAmongThousands) {
+  const MemoryGroup group(root.filename().string(), "max");
+  if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
+  const fs::path top = fs::path(group.procs).parent_path();
+  std::vector<std::pair<std::string, std::string>> siblings;
+  for (int i = 0; i < 3200; ++i) {
+    std::string name = "s";
+    name += std::to_string(i);
+    siblings.push_back({name, ""});
+  }
+  const Subgroups made(top, siblings);
+  if (!made.ok) GTEST_SKIP() << "cannot make the groups: " << made.why;
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(top))
+    if (entry.is_directory()) listed.push_back(entry.path().filename().string());
+  ASSERT_EQ(listed.size(), siblings.size());
+  for (const std::string& name : {listed.front(), listed.back()}) {
+    SCOPED_TRACE(name);
+    const Subgroups ns(top, {{name + "/ns", std::to_string(128 << 20)}});
+    ASSERT_TRUE(ns.ok) << ns.why;
+    const std::string procs = (top / name / "ns/cgroup.procs").string();
+    Child child;
+    child.cgroup = procs.c_str();
+    child.cgroup_namespace = true;
+    child.address_space = 0;
+    clear_work();
+    const Result probe = run(thirty, child);
+    if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
+    clear_work();
+    expect_refused_in(child);
+  }
+}
+
+// In a cgroup namespace with its own mount of v1's memory hierarchy
+// (unshare -C -m, then mount -t cgroup -o memory), whose root is gen's group
+// with no limit of its own: the limit above, hidden, is read from
+// memory.stat's hierarchical_memory_limit.
+TEST_F(GenInGroups, HeedsTheLimitAboveItsNamespacesOwnMount) {
+  if (!fs::exists("/sys/fs/cgroup/memory/memory.limit_in_bytes"))
+    GTEST_SKIP() << "no v1 memory hierarchy at /sys/fs/cgroup/memory";
+  expect_refused_through(
+      "unshare -C -m true || exit 125; unshare -C -m sh -c 'umount -l /sys/fs/cgroup/memory && "
+      "mount -t cgroup -o memory none "
+      "/sys/fs/cgroup/memory || exit 125; exec \"$0\"' \"$1\"");
+}
+
+// In a cgroup namespace whose mountinfo cannot be read (unshare -C -m, then
+// an empty file bound over it): the group is found below the hierarchy's
+// usual place, the host's mount, and the limit above it heeded.
+TEST_F(GenInGroups, HeedsItsLimitWithoutMountinfoInANamespace) {
+  expect_refused_through(
+      "unshare -C -m true || exit 125; unshare -C -m sh -c 'mount --bind /dev/null "
+      "/proc/$$/mountinfo || exit 125; exec "
+      "\"$0\"' \"$1\"");
+}
+
 // A group whose path runs past 4,096 characters (18 levels of 250-character
 // names), with 128 MiB on the deepest: its limit is read level by level,
-// one name at a time, and heeded.
+// a stretch of names at a time, and heeded. So is a limit on level 20 of a
+// group 34 levels down, 18 past where the kernel cuts the group's path.
 TEST_F(GenInGroups, HeedsAMemoryCgroupPastAnyPathLength) {
   const MemoryGroup group(root.filename().string(), "max");
   if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
   const fs::path top = fs::path(group.procs).parent_path();
-  std::vector<std::string> names;
-  for (int i = 0; i < 18; ++i) names.push_back(std::string(250, static_cast<char>('a' + i)));
-  int dir = open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::vector<int> levels;  // each level's folder, to remove them after
-  for (const std::string& name : names) {
-    if (dir < 0 || mkdirat(dir, name.c_str(), 0755) != 0) break;
-    levels.push_back(dir);
-    dir = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  }
-  const bool made = dir >= 0 && levels.size() == names.size();
   const char* limit_file =
       fs::exists(top / "memory.limit_in_bytes") ? "memory.limit_in_bytes" : "memory.max";
-  const int limit = made ? openat(dir, limit_file, O_WRONLY | O_CLOEXEC) : -1;
-  const bool limited = limit >= 0 && dprintf(limit, "%d\n", 128 << 20) > 0;
-  if (limit >= 0) close(limit);
-  Child child;
-  child.cgroup_fd = made ? openat(dir, "cgroup.procs", O_WRONLY | O_CLOEXEC) : -1;
-  child.address_space = 0;
-  if (limited && child.cgroup_fd >= 0) expect_refused_in(child);
-  if (child.cgroup_fd >= 0) close(child.cgroup_fd);
-  if (dir >= 0) close(dir);
-  for (std::size_t i = levels.size(); i-- > 0;) {
-    unlinkat(levels[i], names[i].c_str(), AT_REMOVEDIR);
-    close(levels[i]);
+  for (const auto& [depth, limited] : {std::pair{18, 18}, std::pair{34, 20}}) {
+    SCOPED_TRACE(std::to_string(depth) + " levels, the limit on level " + std::to_string(limited));
+    std::vector<std::string> names;
+    for (int i = 0; i < depth; ++i) names.push_back(std::string(250, static_cast<char>('A' + i)));
+    int dir = open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::vector<int> levels;  // each level's folder, to remove them after
+    for (const std::string& name : names) {
+      if (dir < 0 || mkdirat(dir, name.c_str(), 0755) != 0) break;
+      levels.push_back(dir);
+      dir = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    const bool made = dir >= 0 && levels.size() == names.size();
+    const int at = !made ? -1 : limited < depth ? levels[limited] : dir;
+    const int limit = made ? openat(at, limit_file, O_WRONLY | O_CLOEXEC) : -1;
+    const bool limited_there = limit >= 0 && dprintf(limit, "%d\n", 128 << 20) > 0;
+    if (limit >= 0) close(limit);
+    Child child;
+    child.cgroup_fd = made ? openat(dir, "cgroup.procs", O_WRONLY | O_CLOEXEC) : -1;
+    child.address_space = 0;
+    if (limited_there && child.cgroup_fd >= 0) expect_refused_in(child);
+    clear_work();
+    if (child.cgroup_fd >= 0) close(child.cgroup_fd);
+    if (dir >= 0) close(dir);
+    for (std::size_t i = levels.size(); i-- > 0;) {
+      unlinkat(levels[i], names[i].c_str(), AT_REMOVEDIR);
+      close(levels[i]);
+    }
+    if (!limited_there || child.cgroup_fd < 0)
+      GTEST_SKIP() << "no group " << depth
+                   << " levels down with a limit here: " << std::strerror(errno);
   }
-  if (!limited || child.cgroup_fd < 0)
-    GTEST_SKIP() << "no group 18 levels down with a limit here: " << std::strerror(errno);
 }
 
 // gen-plan in a memory cgroup too small for the walks it times (1 MiB up to
@@ -440,12 +611,19 @@ std::string meminfo(long long kb) {
          std::to_string(kb) + " kB\nBuffers:            1000 kB\n";
 }
 
+// What gen says, once, where a memory hierarchy is mounted and its group in
+// it cannot be found.
+const std::string unread_limit =
+    "gen: its memory cgroup cannot be found, so its limit is not heeded: a walk past that limit "
+    "is ended by the system (let gen read /proc/self/mountinfo and its group's folder)\n";
+
 struct Ceiling {
   const char* name;
   Files stand_in;                // the files gen reads for its memory, as lay_out takes them
   const char* memory = nullptr;  // GEN_FAULT=memory=PAGES,PAGE_SIZE for sysconf, or none
   long long rows = 0;            // test 36 walks one path over this many rows
   bool refused = false;
+  bool unread = false;  // gen says once that it cannot find its group
 };
 
 void PrintTo(const Ceiling& k, std::ostream* os) { *os << k.name; }
@@ -468,9 +646,12 @@ TEST_P(MemoryCeilings, RefuseOnlyTheWalksBeyondThem) {
   Child child;
   child.fault = k.memory;
   child.stand_in = stand_in.c_str();
+  // The standard streams, the folder's lock and one file: the ceiling is
+  // read with the one descriptor to spare.
+  child.descriptors = 5;
   const Result r = run(typed(tests), child);
   EXPECT_EQ(r.status, k.refused ? 2 : 0);
-  EXPECT_EQ(r.err, k.refused ? refused(k.rows) : "");
+  EXPECT_EQ(r.err, (k.unread ? unread_limit : "") + (k.refused ? refused(k.rows) : ""));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(files(), example_with(tests, {k.refused ? "" : "1"}));
 }
@@ -487,12 +668,14 @@ constexpr long long fit_kb = fit_bytes / 1024;
 static_assert(fit_bytes % 1024 == 0);
 
 // A memory cgroup with room for `fit` rows: /proc/self/cgroup holds `lines`, and
-// the group's folder `dir` its limit and use, in the hierarchy's names.
+// the group's folder `dir` its limit and use, in the hierarchy's names, and
+// the process (4242 in a stand-in) among those in it.
 Files group(const std::string& lines, const std::string& dir, bool v1 = false) {
   return {{"proc/meminfo", meminfo(99999999)},
           {"proc/self/cgroup", lines},
           {dir + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), more(82) + "\n"},
-          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "82\n"}};
+          {dir + (v1 ? "/memory.usage_in_bytes" : "/memory.current"), "82\n"},
+          {dir + "/cgroup.procs", "17\n4242\n"}};
 }
 
 // One of the unified hierarchy (v2).
@@ -513,6 +696,52 @@ Files moved(const Files& files, const std::string& from, const std::string& to) 
     out[name.starts_with(from) ? to + name.substr(from.size()) : name] = text;
   return out;
 }
+
+// A cgroup namespace rooted `up` levels below the mount's root ("/.." that
+// many times in mountinfo), gen's group "/step" in it, and room for `fit`
+// rows by the limit of the namespace's root, whose neighbour names another
+// process and has no room.
+Files namespace_below(int up) {
+  std::string root, point = "elsewhere/v2";
+  for (int i = 0; i < up; ++i) {
+    root += "/..";
+    point += "/l" + std::to_string(i);
+  }
+  return {{"proc/meminfo", meminfo(99999999)},
+          {"proc/self/cgroup", "0::/step\n"},
+          {"proc/self/mountinfo", mount(root, "/elsewhere/v2", "rw", "cgroup2", "rw")},
+          {point + "x/step/cgroup.procs", "4241\n"},
+          {point + "x/memory.max", "0\n"},
+          {point + "/memory.max", more(82) + "\n"},
+          {point + "/memory.current", "82\n"},
+          {point + "/step/cgroup.procs", "17\n4242\n"}};
+}
+
+// v1's own mount in a cgroup namespace (unshare -C -m, then mount -t cgroup):
+// its root is the namespace's, whose own limit reads as none, while
+// memory.stat gives the limit of a group above, which the kernel holds it to.
+const Files own_v1_mount = {
+    {"proc/meminfo", meminfo(99999999)},
+    {"proc/self/cgroup", "4:memory:/\n"},
+    {"proc/self/mountinfo", mount("/", "/sys/fs/cgroup/memory", "rw", "cgroup", "rw,memory")},
+    {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+    {"sys/fs/cgroup/memory/memory.usage_in_bytes", "82\n"},
+    {"sys/fs/cgroup/memory/memory.stat",
+     "cache 0\nhierarchical_memory_limit " + more(82) +
+         "\nhierarchical_memsw_limit 9223372036854771712\ntotal_inactive_file 0\n"},
+    {"sys/fs/cgroup/memory/cgroup.procs", "4242\n"}};
+
+// mountinfo that cannot be read in a cgroup namespace (unshare -m -C, a bind
+// mount over it): gen's group is "/", and the hierarchy's usual place holds
+// the host's mount, whose root is not gen's group; gen's is found below it
+// wherever it lies, and the limits from the root down to it heeded.
+const Files namespace_unread_mountinfo = {{"proc/meminfo", meminfo(99999999)},
+                                          {"proc/self/cgroup", "0::/\n"},
+                                          {"proc/self/mountinfo", "<directory>"},
+                                          {"sys/fs/cgroup/cgroup.procs", "1\n"},
+                                          {"sys/fs/cgroup/a/memory.max", more(82) + "\n"},
+                                          {"sys/fs/cgroup/a/memory.current", "82\n"},
+                                          {"sys/fs/cgroup/a/b/ns/cgroup.procs", "4242\n"}};
 
 // A group path of more than 4096 characters, below /job.
 const std::string deep = [] {
@@ -551,6 +780,12 @@ INSTANTIATE_TEST_SUITE_P(
                 with(v2_group, {{"proc/self/cgroup", "0::/job/step\n"},
                                 {"sys/fs/cgroup/job/step/memory.max", "max\n"},
                                 {"sys/fs/cgroup/job/step/memory.current", "82\n"}}),
+                nullptr, fit + 1, true},
+        // A group 3,000 characters down, its files opened by their whole paths
+        // with the one descriptor there is.
+        Ceiling{"LongGroupPath",
+                group("0::" + deep.substr(0, 4 + 12 * 251) + "\n",
+                      "sys/fs/cgroup" + deep.substr(0, 4 + 12 * 251)),
                 nullptr, fit + 1, true},
         // A path too long to open: the levels above it still count.
         Ceiling{"DeepGroup", with(v2_group, {{"proc/self/cgroup", "0::" + deep + "\n"}}), nullptr,
@@ -598,19 +833,22 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr, fit + 1, true},
         // Another controller's group is not the memory one's.
         Ceiling{"OtherControllerV1",
-                with(v1_group, {{"proc/self/cgroup", "5:cpu:/job\n4:memory:/\n"}}), nullptr,
-                fit + 1},
+                with(v1_group, {{"proc/self/cgroup", "5:cpu:/job\n4:memory:/\n"},
+                                {"sys/fs/cgroup/memory/cgroup.procs", "4242\n"}}),
+                nullptr, fit + 1},
         // A hybrid system names both; each counts. v1's "no limit" is a
         // figure near 2^63.
         Ceiling{"HybridV2Limits",
                 with(v2_group,
                      {{"proc/self/cgroup", "0::/job\n4:memory:/\n"},
+                      {"sys/fs/cgroup/memory/cgroup.procs", "4242\n"},
                       {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}}),
                 nullptr, fit + 1, true},
         Ceiling{"HybridNeitherLimits",
                 with(v2_group,
                      {{"proc/self/cgroup", "0::/job\n4:memory:/\n"},
                       {"sys/fs/cgroup/job/memory.max", "max\n"},
+                      {"sys/fs/cgroup/memory/cgroup.procs", "4242\n"},
                       {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"}}),
                 nullptr, fit + 1},
         // In a container the process's group is the hierarchy's root, under
@@ -679,23 +917,25 @@ INSTANTIATE_TEST_SUITE_P(
                            mount("/", "/elsewhere/v2", "rw", "cgroup2", "rw")}}),
                 nullptr, fit + 1, true},
         // A mount whose root is a group beside the process's ("/job" beside
-        // "/jobs") shows other groups: its limits are not gen's.
+        // "/jobs") shows other groups: its limits are not gen's, and gen
+        // says it cannot find its group.
         Ceiling{
             "MountBesideTheGroup",
             with(moved(v2_group, "sys/fs/cgroup/job", "elsewhere/v2"),
                  {{"proc/self/cgroup", "0::/jobs\n"},
                   {"proc/self/mountinfo", mount("/job", "/elsewhere/v2", "rw", "cgroup2", "rw")},
                   {"elsewhere/v2/s/memory.max", more(82) + "\n"}}),
-            nullptr, fit + 1},
+            nullptr, fit + 1, false, true},
         // Nor does a mount of another group show gen's, even where its
         // folder holds one of the same name: no mount shows gen's group,
-        // and no limit of that hierarchy is gen's.
+        // no limit of that hierarchy is gen's, and gen says it cannot find
+        // its group.
         Ceiling{"GroupWithNoMount",
                 with(moved(v1_group, "sys/fs/cgroup/memory/job", "elsewhere/m"),
                      {{"proc/self/mountinfo",
                        mount("/other", "/elsewhere/m", "rw", "cgroup", "rw,memory")},
                       {"elsewhere/m/job/memory.limit_in_bytes", more(82) + "\n"}}),
-                nullptr, fit + 1},
+                nullptr, fit + 1, false, true},
         // In a cgroup namespace of its own (unshare -C), gen's group is "/"
         // and the mount's root two levels above it: the group is found as
         // the folder two levels down whose cgroup.procs names gen (4242 in
@@ -721,12 +961,47 @@ INSTANTIATE_TEST_SUITE_P(
                  {"elsewhere/v2/c/d/step/cgroup.procs", "4242\n"}},
                 nullptr,
                 fit},
+        // However far below the mount's root the namespace's lies.
+        Ceiling{"NamespaceFarBelowTheMount", namespace_below(20), nullptr, fit + 1, true},
+        Ceiling{"NamespaceFarBelowTheMountFits", namespace_below(20), nullptr, fit},
+        // v1: the limit the kernel holds the group to, from memory.stat.
+        Ceiling{"EffectiveLimitV1", own_v1_mount, nullptr, fit + 1, true},
+        Ceiling{"EffectiveLimitV1Fits", own_v1_mount, nullptr, fit},
+        Ceiling{"NamespaceWithUnreadableMountinfo", namespace_unread_mountinfo, nullptr, fit + 1,
+                true},
+        Ceiling{"NamespaceWithUnreadableMountinfoFits", namespace_unread_mountinfo, nullptr, fit},
+        // An empty file bound over mountinfo is as unreadable, or one of
+        // empty lines.
+        Ceiling{"NamespaceWithEmptyMountinfo",
+                with(namespace_unread_mountinfo, {{"proc/self/mountinfo", ""}}), nullptr, fit + 1,
+                true},
+        Ceiling{"NamespaceWithBlankMountinfo",
+                with(namespace_unread_mountinfo, {{"proc/self/mountinfo", "\n\n"}}), nullptr,
+                fit + 1, true},
+        // Nor any folder whose cgroup.procs names gen: it says it cannot find
+        // its group, and the walk goes ahead.
+        Ceiling{"NamespaceWithUnreadableMountinfoNotFound",
+                with(namespace_unread_mountinfo, {{"sys/fs/cgroup/a/b/ns/cgroup.procs", "17\n"}}),
+                nullptr, fit + 1, false, true},
+        // A namespace's mount whose root has no group below it: gen's group is
+        // nowhere, and gen says so.
+        Ceiling{"NamespaceAboveNoGroups",
+                {{"proc/meminfo", meminfo(99999999)},
+                 {"proc/self/cgroup", "0::/\n"},
+                 {"proc/self/mountinfo", mount("/..", "/elsewhere/v2", "rw", "cgroup2", "rw")},
+                 {"elsewhere/v2/memory.max", more(82) + "\n"},
+                 {"elsewhere/v2/cgroup.procs", "1\n"}},
+                nullptr,
+                fit + 1,
+                false,
+                true},
         // No memory hierarchy mounted: no group to heed.
         Ceiling{"NoHierarchyMounted",
                 with(v2_group,
                      {{"proc/self/mountinfo", mount("/", "/sys/fs/cgroup", "rw", "tmpfs", "rw")}}),
                 nullptr, fit + 1},
-        // Where mountinfo cannot be read, the usual places.
+        // Where mountinfo cannot be read, the usual places, where the group's
+        // cgroup.procs there names gen.
         Ceiling{"UnreadableMountinfo", with(v2_group, {{"proc/self/mountinfo", "<directory>"}}),
                 nullptr, fit + 1, true},
         Ceiling{"UnreadableLimit",
@@ -739,15 +1014,11 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A group 20 levels of 250-character names below /job, past what the system
-// opens as one path, with its limit on the deepest level only: read a level
-// at a time, it is heeded, whether /proc/self/cgroup names the group in full
-// or, as the kernel does past 4,095 characters, cut short (the group is
-// then the folder below the last level that opens whose cgroup.procs names
-// gen). A neighbour of the deepest level with another process is passed
-// over.
-TEST_F(Gen, ReadsTheLimitOfAGroupPastAnyPathLength) {
-  const fs::path stand_in = root / "stand-in";
+// A stand-in group `levels` levels of 250-character names below /job, past
+// what the system opens as one path, with room for `fit` rows by the limit
+// of level `limited` alone, and gen's pid in the deepest level's
+// cgroup.procs; a neighbour of the deepest level names another process.
+void lay_out_deep_group(const fs::path& stand_in, int levels, int limited) {
   lay_out(stand_in, {{"proc/meminfo", meminfo(99999999)},
                      {"proc/self", "<directory>"},
                      {"sys/fs/cgroup/job", "<directory>"}});
@@ -758,9 +1029,9 @@ TEST_F(Gen, ReadsTheLimitOfAGroupPastAnyPathLength) {
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
   };
-  for (int i = 0; i < 20; ++i) {
-    const std::string name(250, static_cast<char>('a' + i));
-    if (i == 19) {
+  for (int i = 0; i < levels; ++i) {
+    const std::string name(250, static_cast<char>('A' + i));
+    if (i == levels - 1) {
       ASSERT_EQ(mkdirat(dir, "neighbour", 0755), 0);
       const int next = openat(dir, "neighbour", O_PATH | O_DIRECTORY | O_CLOEXEC);
       put(next, "cgroup.procs", "17\n");
@@ -770,24 +1041,52 @@ TEST_F(Gen, ReadsTheLimitOfAGroupPastAnyPathLength) {
     const int next = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     close(dir);
     dir = next;
+    if (i + 1 == limited) {
+      put(dir, "memory.max", more(82) + "\n");
+      put(dir, "memory.current", "82\n");
+    }
   }
-  put(dir, "memory.max", more(82) + "\n");
-  put(dir, "memory.current", "82\n");
   put(dir, "cgroup.procs", "4242\n");
   close(dir);
-  Child child;
-  child.stand_in = stand_in.c_str();
-  for (const bool cut : {false, true}) {
-    spill(stand_in / "proc/self/cgroup", "0::" + (cut ? deep.substr(0, 4095) : deep) + "\n");
+}
+
+// The path of that group, `levels` levels below /job.
+std::string deep_path(int levels) {
+  std::string path = "/job";
+  for (int i = 0; i < levels; ++i) path += "/" + std::string(250, static_cast<char>('A' + i));
+  return path;
+}
+
+// A group 20 levels of 250-character names below /job, with its limit on the
+// deepest level only: read a level at a time, it is heeded, whether
+// /proc/self/cgroup names the group in full or, as the kernel does past 4,095
+// characters, cut short (the group is then the folder below the last level
+// that opens whose cgroup.procs names gen). So is one 34 levels down with
+// its limit on level 20, 18 levels past the cut.
+TEST_F(Gen, ReadsTheLimitOfAGroupPastAnyPathLength) {
+  const struct {
+    int levels, limited;
+    bool cut;
+  } groups[] = {{20, 20, false}, {20, 20, true}, {34, 20, true}};
+  for (const auto& g : groups) {
+    const fs::path stand_in = root / "stand-in";
+    fs::remove_all(stand_in);
+    lay_out_deep_group(stand_in, g.levels, g.limited);
+    const std::string path = deep_path(g.levels);
+    spill(stand_in / "proc/self/cgroup", "0::" + (g.cut ? path.substr(0, 4095) : path) + "\n");
+    Child child;
+    child.stand_in = stand_in.c_str();
     for (const long long rows : {fit, fit + 1}) {
       clear_work();
       Params tests = example;
       tests[0] = one_path(rows);
       const Result r = run(typed(tests), child);
       const bool over = rows > fit;
-      EXPECT_EQ(r.status, over ? 2 : 0) << (cut ? "cut short, " : "") << rows << " rows";
-      EXPECT_EQ(r.err, over ? refused(rows) : "") << (cut ? "cut short, " : "") << rows << " rows";
-      EXPECT_EQ(files(), example_with(tests, {over ? "" : "1"}));
+      const std::string where = std::to_string(g.levels) + " levels" +
+                                (g.cut ? ", cut short, " : ", ") + std::to_string(rows) + " rows";
+      EXPECT_EQ(r.status, over ? 2 : 0) << where;
+      EXPECT_EQ(r.err, over ? refused(rows) : "") << where;
+      EXPECT_EQ(files(), example_with(tests, {over ? "" : "1"})) << where;
     }
   }
 }
@@ -845,6 +1144,98 @@ TEST_F(Gen, ReadsTheCeilingForEachWalk) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "gen: test 37: not enough memory to walk 131073 rows\n");
   EXPECT_EQ(files(), example_with(tests, {"1", ""}));
+}
+
+// So are the groups: one that /proc/self/cgroup no longer names by the next
+// walk is not heeded there.
+TEST_F(Gen, ReadsItsGroupsForEachWalk) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, v2_group);
+  Child child;
+  child.stand_in = stand_in.c_str();
+  const pid_t pid = start_on_pipe(child);
+  ASSERT_GT(pid, 0);
+  Params tests = example;
+  tests[0] = tests[1] = one_path(fit + 1);
+  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
+  ASSERT_TRUE(send(first_line));
+  within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
+  spill(stand_in / "proc/self/cgroup", "");
+  ASSERT_TRUE(send(text.substr(first_line.size())));
+  end_input();
+  const Result r = finish(pid);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, refused(fit + 1));
+  EXPECT_EQ(files(), example_with(tests, {"", "1"}));
+}
+
+// And the mounts: where mountinfo is gone by the next walk, the usual place's
+// root is not taken for the one an earlier reading found, and a group there
+// that does not hold gen is not heeded.
+TEST_F(Gen, ReadsItsMountsForEachWalk) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, {{"proc/meminfo", meminfo(99999999)},
+                     {"proc/self/cgroup", "0::/job\n"},
+                     {"proc/self/mountinfo", mount("/", "/elsewhere/v2", "rw", "cgroup2", "rw")},
+                     {"elsewhere/v2/job/memory.max", "max\n"},
+                     {"elsewhere/v2/job/cgroup.procs", "4242\n"},
+                     {"sys/fs/cgroup/job/memory.max", more(82) + "\n"},
+                     {"sys/fs/cgroup/job/cgroup.procs", "17\n"}});
+  Child child;
+  child.stand_in = stand_in.c_str();
+  const pid_t pid = start_on_pipe(child);
+  ASSERT_GT(pid, 0);
+  Params tests = example;
+  tests[0] = tests[1] = one_path(fit + 1);
+  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
+  ASSERT_TRUE(send(first_line));
+  within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
+  spill(stand_in / "proc/self/mountinfo", "");
+  ASSERT_TRUE(send(text.substr(first_line.size())));
+  end_input();
+  const Result r = finish(pid);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, unread_limit);
+  EXPECT_EQ(files(), example_with(tests, {"1", "1"}));
+}
+
+// Where a memory hierarchy is mounted but gen's group is nowhere in it, gen
+// says so once, before the first walk large enough for a limit to decide,
+// and walks; smaller walks say nothing.
+TEST_F(Gen, SaysOnceThatItCannotFindItsGroup) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in, with(namespace_unread_mountinfo, {{"sys/fs/cgroup/a/b/ns/cgroup.procs", ""}}));
+  Child child;
+  child.stand_in = stand_in.c_str();
+  const Result small = run(thirty, child);
+  EXPECT_EQ(small.status, 0);
+  EXPECT_EQ(small.err, "");
+  clear_work();
+  Params tests = example;
+  tests[0] = tests[2] = one_path(fit + 1);
+  const Result r = run(typed(tests), child);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, unread_limit);
+  EXPECT_EQ(files(), example_with(tests, {"1", "10", "1"}));
+}
+
+// A FIFO in place of /proc/meminfo or a group's files (a /proc of someone's
+// making) reads as empty: gen never waits on one for a writer.
+TEST_F(Gen, NeverWaitsOnAFifoForItsCeiling) {
+  const fs::path stand_in = root / "stand-in";
+  lay_out(stand_in,
+          {{"proc/self/cgroup", "0::/job\n"}, {"sys/fs/cgroup/job/cgroup.procs", "4242\n"}});
+  ASSERT_EQ(mkfifo((stand_in / "proc/meminfo").c_str(), 0644), 0) << std::strerror(errno);
+  ASSERT_EQ(mkfifo((stand_in / "sys/fs/cgroup/job/memory.max").c_str(), 0644), 0);
+  Child child;
+  child.stand_in = stand_in.c_str();
+  child.fault = "memory=769,4096";  // the physical memory, with no MemAvailable: fit_kb
+  Params tests = example;
+  tests[0] = one_path(fit + 1);
+  const Result r = run(typed(tests), child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, refused(fit + 1));
+  EXPECT_EQ(files(), example_with(tests, {""}));
 }
 #endif
 

@@ -42,17 +42,21 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
   const double alone = forecast_on({{"proc/self/cgroup", "0::/job\n"}});
   ASSERT_GT(alone, 0);
   const std::string v2 = "sys/fs/cgroup/job/";
-  // A group /job of v2 whose cpu.max holds `max`.
+  // A group /job of v2 whose cpu.max holds `max`, gen-plan (4242 in a
+  // stand-in) in it.
   const auto v2_group = [&](const std::string& max) -> Files {
-    return {{"proc/self/cgroup", "0::/job\n"}, {v2 + "cpu.max", max + "\n"}};
+    return {{"proc/self/cgroup", "0::/job\n"},
+            {v2 + "cpu.max", max + "\n"},
+            {v2 + "cgroup.procs", "4242\n"}};
   };
   // A group /job of v1, on the line of these controllers, with this quota of
-  // 100,000 microseconds.
+  // 100,000 microseconds, gen-plan in it.
   const auto v1_group = [](const std::string& controllers, const std::string& quota) -> Files {
     const std::string v1 = "sys/fs/cgroup/cpu/job/";
     return {{"proc/self/cgroup", "3:" + controllers + ":/job\n"},
             {v1 + "cpu.cfs_quota_us", quota + "\n"},
-            {v1 + "cpu.cfs_period_us", "100000\n"}};
+            {v1 + "cpu.cfs_period_us", "100000\n"},
+            {v1 + "cgroup.procs", "4242\n"}};
   };
   cpu_set_t set;
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
@@ -66,10 +70,13 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
       {"no quota", v2_group("max 100000"), 1},
       {"two cores", v2_group("200000 100000"), 1},
       {"no period", v2_group("5000 0"), 1},
+      // A negative figure is no quota, not one of no time at all.
+      {"a negative quota", v2_group("-0 100000"), 1},
       {"a group above",
        {{"proc/self/cgroup", "0::/job/step\n"},
         {v2 + "cpu.max", "5000 100000\n"},
-        {v2 + "step/cpu.max", "50000 100000\n"}},
+        {v2 + "step/cpu.max", "50000 100000\n"},
+        {v2 + "step/cgroup.procs", "4242\n"}},
        20},
       {"v1, a twentieth of a core", v1_group("cpu,cpuacct", "5000"), 20},
       {"v1, the cpu controller alone", v1_group("cpu", "5000"), 20},
