@@ -107,8 +107,10 @@ void Follower::finish(int t, bool answered) {
             " (a walk refused for memory)";
   } else {
     const FileLook out = senses_.look(run_file(t, "out"));
-    line += "answer written";
-    if (counting_) line += " in " + took_text(out.written - count_started_);
+    // A walk that began and ended between two looks began as its input
+    // file was written.
+    if (!counting_) count_started_ = senses_.look(run_file(t, "in")).written;
+    line += "answer written in " + took_text(out.written - count_started_);
     if (figures_.cpu)
       line += ", " + time_text(foreseen_wall_, figures_.cpu->at_least) + " foreseen";
   }
@@ -200,10 +202,11 @@ bool all_ten(Senses& senses) {
 }  // namespace
 
 int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove,
-          const Screen& screen) {
+          const Screen& screen, const std::function<void()>& ready) {
   GenSeen gen = senses.gen();
+  if (gen.kind == GenSeen::Kind::none && all_ten(senses)) return prove();
+  ready();
   if (gen.kind == GenSeen::Kind::none) {
-    if (all_ten(senses)) return prove();
     screen.say("waiting for gen to start writing in this folder\n");
     while ((gen = senses.gen()).kind == GenSeen::Kind::none)
       if (!senses.pause(poll_seconds)) return 130;

@@ -47,11 +47,18 @@ struct Screen {
 constexpr double poll_seconds = 0.25;
 
 // Follows the run; `prove` checks the ten files and gives --check's status.
-// The status: prove's, at least 1 where a test was cut short; 130 where the
-// watcher was stopped.
-int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove,
-          const Screen& screen);
+// `ready` readies the forecasts (times f's costs) once a run is to be
+// followed, before the first look at it, so that no test passes unseen
+// meanwhile. The status: prove's, at least 1 where a test was cut short;
+// 130 where the watcher was stopped.
+int watch(
+    Senses& senses, const Planner& plan, const std::function<int()>& prove, const Screen& screen,
+    const std::function<void()>& ready = [] {});
 
 // The same on the working folder, its files and the gen holding it, with
 // forecasts from f's costs timed here; Ctrl-C stops it.
 int watch_folder(const std::function<void(const std::string&)>& say, bool terminal, int columns);
+
+// The test a gen writing in the working folder is on now: 0 where none
+// writes, or it has written all five answers.
+int test_being_written();

@@ -97,6 +97,7 @@ bool FolderSenses::pause(double seconds) {
 class CpuPlanner {
  public:
   TestPlan operator()(const TestValues& v);
+  void time_costs();
 
  private:
   bool timed_ = false;
@@ -115,21 +116,24 @@ TestPlan CpuPlanner::operator()(const TestValues& v) {
                     " rows, which gen refuses";
     return plan;
   }
-  if (!timed_) {
-    timed_ = true;
-    try {
-      if (memory_ceiling() >= small_walk)
-        costs_ = measure_costs(Machine{thread_seconds, thread_seconds, whole_core, 0.25});
-    } catch (const NotEnoughMemory&) {
-    } catch (const std::bad_alloc&) {
-    }
-  }
+  time_costs();
   if (!costs_) {
     plan.why_none = "not timed: not enough memory to time a walk here";
     return plan;
   }
   plan.cpu = forecast(count_work(v), *costs_);
   return plan;
+}
+
+void CpuPlanner::time_costs() {
+  if (timed_) return;
+  timed_ = true;
+  try {
+    if (memory_ceiling() >= small_walk)
+      costs_ = measure_costs(Machine{thread_seconds, thread_seconds, whole_core, 0.25});
+  } catch (const NotEnoughMemory&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace
@@ -142,5 +146,14 @@ int watch_folder(const std::function<void(const std::string&)>& say, bool termin
   auto planner = std::make_shared<CpuPlanner>();
   const Planner plan = [planner](const TestValues& v) { return (*planner)(v); };
   return watch(
-      senses, plan, [&] { return check_folder(say); }, Screen{say, terminal, columns});
+      senses, plan, [&] { return check_folder(say); }, Screen{say, terminal, columns},
+      [planner] { planner->time_costs(); });
+}
+
+int test_being_written() {
+  FolderSenses senses;
+  if (senses.gen().kind != GenSeen::Kind::running) return 0;
+  const RunPoint point = run_point([&](const std::string& name) { return senses.look(name); },
+                                   [](int) { return true; });
+  return point.stage == RunPoint::Stage::done ? 0 : point.test;
 }
