@@ -195,7 +195,7 @@ int prove_or_watch(const Options& o) {
   // Progress goes with the product, on standard output; redrawn in place
   // only where that is a terminal.
   const int status = o.watch ? watch_folder(say, isatty(fileno(stdout)) != 0, columns())
-                             : check_folder(say);
+                             : check_folder(say, test_being_written());
   return output_failed ? 2 : status;
 }
 
