@@ -314,4 +314,85 @@ INSTANTIATE_TEST_SUITE_P(Watch, Percents,
                                          PercentCase{9.99, 10, 99}, PercentCase{10, 10, 99},
                                          PercentCase{30, 10, 99}));
 
+// Where gen is, from its files' times: name, written, empty. The ten files
+// of an earlier run at time -100 lie under this run's, which begins at 0.
+struct PointCase {
+  const char* name;
+  std::map<std::string, FileLook> files;
+  int test;
+  RunPoint::Stage stage;
+  std::vector<int> unanswered;
+};
+
+std::map<std::string, FileLook> earlier_and(std::map<std::string, FileLook> now) {
+  for (int t = first_test; t <= last_test; ++t)
+    for (const char* kind : {"in", "out"})
+      now.emplace(run_file(t, kind), FileLook{true, false, -100});
+  return now;
+}
+
+class Points : public testing::TestWithParam<PointCase> {};
+
+TEST_P(Points, ComeFromTheFilesTimes) {
+  const PointCase& k = GetParam();
+  const RunPoint p = run_point(
+      [&](const std::string& name) {
+        const auto found = k.files.find(name);
+        return found == k.files.end() ? FileLook{} : found->second;
+      },
+      [](int) { return true; });
+  EXPECT_EQ(p.test, k.test);
+  EXPECT_EQ(p.stage, k.stage);
+  EXPECT_EQ(p.unanswered, k.unanswered);
+}
+
+using Stage = RunPoint::Stage;
+
+INSTANTIATE_TEST_SUITE_P(
+    Watch, Points,
+    testing::Values(PointCase{"NoFiles", {}, 36, Stage::values, {}},
+                    // Test 36's files have no earlier file to be newer than: an earlier
+                    // run's read as done, which the watcher only asks of a gen running.
+                    PointCase{"EarlierRunOnly", earlier_and({}), 41, Stage::done, {}},
+                    PointCase{
+                        "CountingFirst",
+                        earlier_and({{".36.in", {true, false, 0}}, {".36.out", {true, true, 0.1}}}),
+                        36,
+                        Stage::counting,
+                        {}},
+                    // Test 36 answered; 37's earlier answer emptied, its input file not
+                    // yet written: its values are awaited, whatever the earlier run left.
+                    PointCase{"BetweenTests",
+                              earlier_and({{".36.in", {true, false, 0}},
+                                           {".36.out", {true, false, 5}},
+                                           {".37.out", {true, true, 5}}}),
+                              37,
+                              Stage::values,
+                              {}},
+                    PointCase{"AWalkRefused",
+                              earlier_and({{".36.in", {true, false, 0}},
+                                           {".36.out", {true, false, 5}},
+                                           {".37.in", {true, false, 5}},
+                                           {".37.out", {true, true, 5}},
+                                           {".38.in", {true, false, 5.1}},
+                                           {".38.out", {true, true, 5.1}}}),
+                              38,
+                              Stage::counting,
+                              {37}},
+                    PointCase{"AllAnswered",
+                              {{".36.in", {true, false, 0}},
+                               {".36.out", {true, false, 1}},
+                               {".37.in", {true, false, 1}},
+                               {".37.out", {true, false, 2}},
+                               {".38.in", {true, false, 2}},
+                               {".38.out", {true, false, 3}},
+                               {".39.in", {true, false, 3}},
+                               {".39.out", {true, false, 4}},
+                               {".40.in", {true, false, 4}},
+                               {".40.out", {true, false, 4}}},
+                              41,
+                              Stage::done,
+                              {}}),
+    [](const testing::TestParamInfo<PointCase>& info) { return info.param.name; });
+
 }  // namespace
