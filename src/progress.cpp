@@ -16,11 +16,14 @@ void CoreShare::add(double wall, double cpu) {
   while (samples_.size() > 2 && wall - samples_[1].wall >= share_span) samples_.pop_front();
 }
 
+bool CoreShare::known() const {
+  return samples_.size() >= 2 && samples_.back().wall - samples_.front().wall >= 1;
+}
+
 double CoreShare::share() const {
-  if (samples_.size() < 2) return 1;
+  if (!known()) return 1;
   const double wall = samples_.back().wall - samples_.front().wall;
   const double cpu = samples_.back().cpu - samples_.front().cpu;
-  if (wall < 1) return 1;
   // A share over one is the clocks' grain; none at all (gen stopped, or
   // waiting) would make every wait endless: a twentieth stands for it.
   return std::clamp(cpu / wall, 0.05, 1.0);

@@ -14,6 +14,7 @@ class CoreShare {
   void add(double wall, double cpu);
   // 1 (a whole core) until the samples span a second.
   double share() const;
+  bool known() const;
 
  private:
   struct Sample {
@@ -36,8 +37,9 @@ struct Progress {
   bool past() const { return spent >= foreseen; }
   // Seconds of wall time left, at the share of a core gen gets now.
   double left() const;
-  // The forecast in wall time at that share, as a start line gives it.
-  double foreseen_wall() const { return foreseen / share; }
+  // The forecast in wall time at the share of a core gen has had over the
+  // walk so far: past it, never more than the time so far.
+  double foreseen_wall() const { return spent > 0 ? foreseen * elapsed / spent : foreseen / share; }
 };
 
 // "test 38: 45 %, 54 s so far, about 1 min 10 s left", or past the

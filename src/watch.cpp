@@ -142,6 +142,9 @@ void Follower::follow(const RunPoint& point, double now, double cpu) {
     return;
   }
   if (!counting_) {
+    // Joined late in a walk, the CPU time gen had at its start is reckoned
+    // at its share of a core, once a second shows it.
+    if (now - point.count_started > 1 && !share_.known()) return;
     counting_ = true;
     count_started_ = point.count_started;
     if (!begun_) begin(test_, true);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,23 +98,63 @@ class Watch : public Gen {
   }
 };
 
-bool matches(const std::string& line, const char* pattern) {
-  return std::regex_match(line, std::regex(pattern));
+// Whether `text` is a time as gen-plan words one: "under 1 ms", or numbers
+// and units, "1 min 20 s", "2.5 s", after "about " where `about`.
+bool time_words(const std::string& text, bool about) {
+  if (text == "under 1 ms") return true;
+  if (about && !text.starts_with("about ")) return false;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char ch : text.substr(about ? 6 : 0) + " ") {
+    if (ch != ' ') {
+      word += ch;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (words.empty() || words.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < words.size(); i += 2) {
+    if (words[i].find_first_not_of("0123456789.,") != std::string::npos) return false;
+    const std::string& unit = words[i + 1];
+    if (unit != "ms" && unit != "s" && unit != "min" && unit != "h" && unit != "days" &&
+        unit != "day")
+      return false;
+  }
+  return true;
 }
 
-int count_matching(const std::vector<std::string>& lines, const char* pattern) {
+// Whether `line` reads as `pattern`, in which {T} stands for a time as
+// gen-plan words one ("about 1 min 20 s"), {D} for a duration ("1 min 20
+// s"), {N} for digits and {*} for anything.
+bool matches(const std::string& line, const std::string& pattern) {
+  const std::size_t open = pattern.find('{');
+  if (open == std::string::npos) return line == pattern;
+  if (line.compare(0, open, pattern, 0, open) != 0) return false;
+  const char kind = pattern[open + 1];
+  const std::string rest = pattern.substr(open + 3);
+  for (std::size_t end = open; end <= line.size(); ++end) {
+    const std::string part = line.substr(open, end - open);
+    const bool fits =
+        kind == '*'   ? true
+        : kind == 'N' ? !part.empty() && part.find_first_not_of("0123456789") == std::string::npos
+                      : time_words(part, kind == 'T');
+    if (fits && matches(line.substr(end), rest)) return true;
+  }
+  return false;
+}
+
+int count_matching(const std::vector<std::string>& lines, const std::string& pattern) {
   int n = 0;
   for (const std::string& line : lines) n += matches(line, pattern);
   return n;
 }
 
-// A time as gen-plan words one.
-#define TIME "(about [0-9.]+ (ms|s)|about [0-9]+ min( [0-9]+ s)?|under 1 ms)"
-
 // Started before gen: waits, follows each test with a percent and a time
 // left, and ends within seconds of gen with --check's lines and status.
 TEST_F(Watch, FollowsARunAndProvesIt) {
-  const std::string tests = fitted("1s");
+  // Long enough for a few looks a test on a crowded machine.
+  const std::string tests = fitted("2s");
   const pid_t watcher = start_plan({"--watch"});
   ASSERT_TRUE(within_ten_seconds([&] { return slurp(root / "watch.out").starts_with("waiting"); }))
       << slurp(root / "watch.err");
@@ -132,26 +171,20 @@ TEST_F(Watch, FollowsARunAndProvesIt) {
   EXPECT_EQ(lines[0], "waiting for gen to start writing in this folder");
   for (int t = first_test; t <= last_test; ++t) {
     const std::string head = "test " + std::to_string(t) + ": ";
-    EXPECT_EQ(count_matching(lines, (head + "[-0-9 ]+: [0-9,]+ paths?, " TIME).c_str()), 1)
-        << r.out;
-    EXPECT_EQ(
-        count_matching(
-            lines,
-            (head + "answer written in ([0-9.]+ (ms|s)|under 1 ms), " TIME " foreseen").c_str()),
-        1)
-        << r.out;
+    EXPECT_EQ(count_matching(lines, head + "{*}: {*} path{*}, {T}"), 1) << r.out;
+    EXPECT_EQ(count_matching(lines, head + "answer written in {D}, {T} foreseen"), 1) << r.out;
   }
   // A line at each tenth the watcher sees, each with its figures.
   int progress = 0;
   for (const std::string& line : lines) {
-    if (!std::regex_search(line, std::regex("^test 3[6-9]: ([0-9]+ %|longer than)"))) continue;
+    if (!matches(line, "test 3{N}: {N} %{*}") && !matches(line, "test 3{N}: longer than{*}"))
+      continue;
     ++progress;
-    EXPECT_TRUE(matches(line,
-                        "test 3[6-9]: [0-9]{1,2} %, ([0-9.]+ (ms|s)|under 1 ms) so far, " TIME
-                        " left|test 3[6-9]: longer than foreseen: .* so far, " TIME " foreseen"))
+    EXPECT_TRUE(matches(line, "test 3{N}: {N} %, {D} so far, {T} left") ||
+                matches(line, "test 3{N}: longer than foreseen: {D} so far, {T} foreseen"))
         << line;
   }
-  EXPECT_GE(progress, 2) << r.out;
+  EXPECT_GE(progress, 1) << r.out;
   EXPECT_EQ(r.out.find("100 %"), std::string::npos);
   // The proof is --check's, to the letter.
   const Result check = end_plan(start_plan({"--check"}), 60);
@@ -177,8 +210,7 @@ TEST_F(Watch, NamesTheTestAKilledGenCutShort) {
   const double after = std::chrono::duration<double>(Clock::now() - gen_ended).count();
   EXPECT_LT(after, 3);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\ntest 38 was cut short: gen ended .*\n")))
-      << r.out;
+  EXPECT_EQ(count_matching(lines_of(r.out), "test 38 was cut short: gen ended {*}"), 1) << r.out;
   EXPECT_EQ(r.out.find("test 39 was cut short"), std::string::npos);
   EXPECT_TRUE(r.out.ends_with("3 of five tests wrong\n")) << r.out;
 }

@@ -182,6 +182,25 @@ TEST(Watch, SaysAWalkPastItsForecast) {
   EXPECT_TRUE(has_line(w, "test 38: longer than foreseen: 12 s so far, about 10 s foreseen"));
   EXPECT_EQ(w.said.find("100 %"), std::string::npos) << w.said;
   EXPECT_TRUE(has_line(w, "test 38: answer written in 13 s, about 10 s foreseen"));
+  // On half a core, foreseen at that share: 20 s.
+  Played crowded = run;
+  crowded.clock = 0;
+  crowded.share = 0.5;
+  const Watched half = watch_played(crowded, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(half, "test 38: longer than foreseen: 22 s so far, about 20 s foreseen"))
+      << half.said;
+}
+
+// Joined in the middle of a walk, at half a core: the CPU time gen had at
+// its start is reckoned at the share a second shows, not a whole core.
+TEST(Watch, JoinsAWalkUnderWay) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.share = 0.5;
+  run.clock = 14;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w, "test 38: 80 %, 16 s so far, about 4 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: 90 %, 18 s so far, about 2 s left")) << w.said;
 }
 
 // gen killed in test 38: named as cut short, and the status is not 0 though
