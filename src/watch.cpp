@@ -211,14 +211,21 @@ int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove
   ready();
   if (gen.kind == GenSeen::Kind::none) {
     screen.say("waiting for gen to start writing in this folder\n");
-    while ((gen = senses.gen()).kind == GenSeen::Kind::none)
+    // A run short enough to start and end between two looks is known by
+    // the input file it wrote first.
+    const double since = senses.now();
+    const auto written = [&] {
+      const FileLook first = senses.look(run_file(first_test, "in"));
+      return first.exists && first.written >= since - 0.01;
+    };
+    while ((gen = senses.gen()).kind == GenSeen::Kind::none && !written())
       if (!senses.pause(poll_seconds)) return 130;
   }
   if (gen.kind == GenSeen::Kind::unknown)
     screen.say(
         "gen-plan: this system does not show which gen holds the folder: the files are "
         "followed until all five answers are written\n");
-  else if (!gen.cpu_known)
+  else if (gen.kind == GenSeen::Kind::running && !gen.cpu_known)
     screen.say(
         "gen-plan: gen's CPU time cannot be read here: how far it is comes from the "
         "time since its test began, against the forecast\n");

@@ -248,6 +248,17 @@ TEST(Watch, WaitsForGen) {
   EXPECT_EQ(w.status, 0);
 }
 
+// A run that starts and ends between two looks: followed from its files.
+TEST(Watch, SeesARunBetweenTwoLooks) {
+  Played run;
+  run.start = 0.3;
+  run.walks = {0.01, 0.01, 0.01, 0.01, 0.01};
+  const Watched w = watch_played(run, {0.01, 0.01, 0.01, 0.01, 0.01});
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.proofs, 1);
+  EXPECT_TRUE(has_line(w, "test 40: answer written in 10 ms, about 10 ms foreseen")) << w.said;
+}
+
 // Files of an earlier run, and a gen on test 37: its later tests are not
 // taken for done.
 TEST(Watch, TakesNoEarlierFilesForThisRuns) {
