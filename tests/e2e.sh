@@ -144,7 +144,7 @@ plan_cases() {
   plan_args=()
   { echo "50 0 1 1 25 40"; tail -n +2 "$example"; } >"$scratch/past.txt"
   plan plan_past_10_15 "$scratch/past.txt" 0 \
-    "test 36: 50 0 1 1 25 40: more than 10\\^15 paths, more than [0-9.]+ days$e(test .*$e){4}all five tests: more than [0-9.]+ days$e" ""
+    "test 36: 50 0 1 1 25 40: more than 10\\^15 paths, more than [0-9.,]+ days$e(test .*$e){4}all five tests: more than [0-9.,]+ days$e" ""
   if [ -w /dev/full ] && [ "$e" = '\n' ]; then
     plan_out=/dev/full plan plan_output_full "$example" 2 "" \
       "gen-plan: standard output: No space left on device$e"
