@@ -181,7 +181,7 @@ bool Follower::ended() {
   advance(point);
   if (point.stage == RunPoint::Stage::done) return false;
   close_line();
-  std::string how = "gen ended before it began";
+  std::string how = "gen ended before the test began";
   if (point.stage == RunPoint::Stage::values) how = "gen ended while it read its values";
   if (counting_ && figures_.cpu && !figures_.cpu->at_least) {
     const Progress p = progress(now_, cpu_);
