@@ -109,8 +109,6 @@ GenSeen GenLook::look() {
   return {GenSeen::Kind::running, false, 0, 0};
 }
 
-std::string GenLook::cannot_show() { return ""; }
-
 #elif defined(_WIN32)
 
 // The folder's mutex, named as gen names it from the folder's volume and file
@@ -136,17 +134,9 @@ GenSeen GenLook::look() {
   return {GenSeen::Kind::running, false, 0, 0};
 }
 
-std::string GenLook::cannot_show() {
-  return "gen's CPU time cannot be read here: its progress is the time since its test started "
-         "against the time foreseen";
-}
-
 #else
 
+// No list of locks to read: the watcher follows the files alone.
 GenSeen GenLook::look() { return {}; }
-
-std::string GenLook::cannot_show() {
-  return "this system cannot show which gen holds the folder: gen-plan follows its files";
-}
 
 #endif

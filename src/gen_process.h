@@ -4,8 +4,6 @@
 // small reads a look; tests/watch_test.cpp and tests/gen_plan_watch_test.cpp.
 #pragma once
 
-#include <string>
-
 // What a look finds of the gen holding the working folder.
 struct GenSeen {
   enum class Kind { none, running, unknown };
@@ -20,9 +18,6 @@ struct GenSeen {
 class GenLook {
  public:
   GenSeen look();
-  // What this system cannot show of a running gen, for the watcher to say;
-  // empty where it shows all.
-  static std::string cannot_show();
 
  private:
   long long pid_ = 0;  // the holder last found
