@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
