@@ -27,13 +27,14 @@ class Played : public Senses {
   std::vector<bool> refused = std::vector<bool>(5, false);
   double start = 0, share = 1, killed = -1, clock = 0;
   bool earlier_run = false;  // the ten files of a run at time -100 are there
+  bool cpu_shown = true;     // false: as on Windows, gen's CPU time unknown
   int stop_after = -1;       // pauses before Ctrl-C; -1 none
   int pauses = 0;
 
   double now() override { return clock; }
   GenSeen gen() override {
     if (clock < start || clock >= end()) return {GenSeen::Kind::none, false, 0, 0};
-    return {GenSeen::Kind::running, true, cpu_at(clock), 7};
+    return {GenSeen::Kind::running, cpu_shown, cpu_shown ? cpu_at(clock) : 0, 7};
   }
   FileLook look(const std::string& name) override {
     const auto all = files();
@@ -201,6 +202,22 @@ TEST(Watch, JoinsAWalkUnderWay) {
   const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
   EXPECT_TRUE(has_line(w, "test 38: 80 %, 16 s so far, about 4 s left")) << w.said;
   EXPECT_TRUE(has_line(w, "test 38: 90 %, 18 s so far, about 2 s left")) << w.said;
+}
+
+// Where gen's CPU time cannot be read, the watcher says so, and a walk's
+// progress is its wall time against the forecast's.
+TEST(Watch, UsesTheClockWithoutGensCpuTime) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.share = 0.5;
+  run.cpu_shown = false;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w,
+                       "gen-plan: gen's CPU time cannot be read here: how far it is comes "
+                       "from the time since its test began, against the forecast"));
+  EXPECT_TRUE(has_line(w, "test 38: 50 %, 5 s so far, about 5 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: longer than foreseen: 12 s so far, about 10 s foreseen"));
+  EXPECT_EQ(w.status, 0);
 }
 
 // gen killed in test 38: named as cut short, and the status is not 0 though
