@@ -440,6 +440,6 @@ INSTANTIATE_TEST_SUITE_P(
                               41,
                               Stage::done,
                               {}}),
-    [](const testing::TestParamInfo<PointCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PointCase>& k) { return k.param.name; });
 
 }  // namespace
