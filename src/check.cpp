@@ -229,7 +229,8 @@ std::string why_not_counted(const ModularCount& count) {
 
 // The line of a test whose input file reads as `test`: its answer against
 // the count.
-Verdict judge_answer(const std::string& head, int t, const TestValues& test, const FileFound& out) {
+Verdict judge_answer(const std::string& head, int t, const TestValues& test, const FileFound& out,
+                     bool goes_on) {
   const std::string in_name = file_name(t, "in"), out_name = file_name(t, "out");
   const std::string values = in_name + " " + spaced(test) + ", ";
   if (out.kind == FileFound::Kind::not_regular || out.kind == FileFound::Kind::unreadable)
@@ -251,6 +252,10 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
   std::int32_t figure = 0;
   switch (read_answer(out.text, figure)) {
     case Answer::empty:
+      if (goes_on)
+        return wrong(" is empty" + where +
+                     ": gen went on to later tests without this answer (a "
+                     "walk refused for memory)");
       return wrong(" is empty" + where +
                    ": gen did not finish this test (a run cut short, or a walk refused for "
                    "memory)");
@@ -274,7 +279,8 @@ Verdict judge_answer(const std::string& head, int t, const TestValues& test, con
 
 namespace {
 
-Verdict judge_pair(const std::string& head, int t, const FileFound& in, const FileFound& out) {
+Verdict judge_pair(const std::string& head, int t, const FileFound& in, const FileFound& out,
+                   bool goes_on) {
   const std::string in_name = file_name(t, "in");
   switch (in.kind) {
     case FileFound::Kind::not_regular:
@@ -295,21 +301,56 @@ Verdict judge_pair(const std::string& head, int t, const FileFound& in, const Fi
   TestValues test;
   if (const auto fault = InputForm(in_name, in.text).read(test))
     return {Verdict::Kind::wrong, head + *fault};
-  return judge_answer(head, t, test, out);
+  return judge_answer(head, t, test, out, goes_on);
 }
 
 }  // namespace
 
 // Memory that runs out while a test is judged is that test's want alone:
 // its line says so, in a few bytes, and the other tests are judged.
-Verdict judge(int t, const FileFound& in, const FileFound& out) {
+Verdict judge(int t, const FileFound& in, const FileFound& out, bool goes_on) {
   const std::string head = "test " + std::to_string(t) + ": ";
   try {
-    return judge_pair(head, t, in, out);
+    return judge_pair(head, t, in, out, goes_on);
   } catch (const std::bad_alloc&) {
     return {Verdict::Kind::unchecked, head + "not checked: not enough memory"};
   }
 }
+
+namespace {
+
+// A test gen, still writing, has not answered: the one it is on, or one to
+// come.
+Verdict to_come(int t, int writing, const FileFound& in) {
+  const std::string head = "test " + std::to_string(t) + ": ";
+  if (t > writing) return {Verdict::Kind::to_come, head + "not yet started"};
+  const std::string in_name = file_name(t, "in");
+  TestValues test;
+  if (in.kind != FileFound::Kind::text || InputForm(in_name, in.text).read(test))
+    return {Verdict::Kind::to_come, head + in_name + ": being written now, gen reads its values"};
+  return {Verdict::Kind::to_come,
+          head + in_name + " " + spaced(test) + ", " + file_name(t, "out") + ": being counted now"};
+}
+
+// While gen writes: "gen is still writing: 1 of five tests right so far, 4
+// to come".
+std::string writing_total(const std::vector<Verdict>& verdicts) {
+  int counts[5] = {};
+  for (const Verdict& v : verdicts) ++counts[static_cast<int>(v.kind)];
+  const int unchecked = counts[static_cast<int>(Verdict::Kind::unchecked)] +
+                        counts[static_cast<int>(Verdict::Kind::unreadable)];
+  std::string text =
+      "gen is still writing: " + std::to_string(counts[static_cast<int>(Verdict::Kind::right)]) +
+      " of five tests right so far";
+  if (const int wrong = counts[static_cast<int>(Verdict::Kind::wrong)]) {
+    text += ", " + std::to_string(wrong) + " wrong";
+  }
+  if (unchecked > 0) text += ", " + std::to_string(unchecked) + " not checked";
+  return text + ", " + std::to_string(counts[static_cast<int>(Verdict::Kind::to_come)]) +
+         " to come";
+}
+
+}  // namespace
 
 std::string check_total(const std::vector<Verdict>& verdicts) {
   int wrong = 0, unchecked = 0;
@@ -424,15 +465,16 @@ FileFound find_file(const char* name) {
 
 #endif
 
-int check_folder(const std::function<void(const std::string&)>& say) {
+int check_folder(const std::function<void(const std::string&)>& say, int writing) {
   std::vector<Verdict> verdicts;
   for (int t = first_test; t <= last_test; ++t) {
     const FileFound in_found = find_file(file_name(t, "in").c_str());
     const FileFound out_found = find_file(file_name(t, "out").c_str());
-    verdicts.push_back(judge(t, in_found, out_found));
+    verdicts.push_back(writing != 0 && t >= writing ? to_come(t, writing, in_found)
+                                                    : judge(t, in_found, out_found, writing != 0));
     say(verdicts.back().line + "\n");
   }
-  say(check_total(verdicts) + "\n");
+  say((writing != 0 ? writing_total(verdicts) : check_total(verdicts)) + "\n");
   int status = 0;
   for (const Verdict& v : verdicts)
     status = std::max(status, v.kind == Verdict::Kind::unreadable ? 2

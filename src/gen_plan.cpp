@@ -2,10 +2,11 @@
 // writes for each the number of paths gen's count walks and how long it takes
 // here, then the run's time; with --fit, moves each test's target to the one
 // whose walk takes longest within a time; with --check, proves the files
-// gen wrote. Costs about 0.3 s of CPU time over a second or two, most of it
-// timing f's costs, and a few MB; tests/gen_plan_command_test.cpp runs it
-// end to end.
+// gen wrote; with --watch, follows a gen writing them (watch.h). Costs about 0.3 s of CPU time over
+// a second or two, most of it timing f's costs, and a few MB; tests/gen_plan_command_test.cpp runs
+// it end to end.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,7 +24,19 @@
 #include "start.h"
 #include "test_numbers.h"
 #include "timing.h"
+#include "watch.h"
 #include "wording.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#define chdir _chdir
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -164,6 +177,28 @@ void fit_all(const Options& o) {
   std::fputs((total.line() + "\n").c_str(), stderr);
 }
 
+// The columns of the terminal standard output is, or 80.
+int columns() {
+#ifdef TIOCGWINSZ
+  winsize size{};
+  if (ioctl(fileno(stdout), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  return 80;
+}
+
+// --check or --watch, in the folder given or the working one.
+int prove_or_watch(const Options& o) {
+  if (!o.folder.empty() && chdir(o.folder.c_str()) != 0) {
+    std::fprintf(stderr, "gen-plan: %s: %s\n", o.folder.c_str(), std::strerror(errno));
+    return 2;
+  }
+  // Progress goes with the product, on standard output; redrawn in place
+  // only where that is a terminal.
+  const int status = o.watch ? watch_folder(say, isatty(fileno(stdout)) != 0, columns())
+                             : check_folder(say, test_being_written());
+  return output_failed ? 2 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,15 +212,20 @@ int main(int argc, char** argv) {
     std::fputs("gen-plan: standard output is closed\n", stderr);
     return 2;
   }
-  if (given->help) {
-    say(std::string(usage) + help);
+  if (given->help || given->version) {
+    say(given->help ? std::string(usage) + help : version);
     return output_failed ? 2 : 0;
   }
   try {
-    // The files gen wrote, not standard input, and nothing timed.
-    if (given->check) {
-      const int status = check_folder(say);
-      return output_failed ? 2 : status;
+    // The files gen wrote, not standard input.
+    if (given->check || given->watch) {
+      const int status = prove_or_watch(*given);
+      // Stopped by Ctrl-C: ended by it, as the shell expects.
+      if (status == 130) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+      }
+      return status;
     }
     if (given->budgets.empty())
       plan();

@@ -19,7 +19,8 @@ constexpr int tests = last_test - first_test + 1;
 
 const char* const usage =
     "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n"
-    "       gen-plan --check\n";
+    "       gen-plan --check [FOLDER]\n"
+    "       gen-plan --watch [FOLDER]\n";
 const char* const help =
     "Reads tests 36 to 40 as gen reads them and writes, for each, the number\n"
     "of paths gen will walk and how long that takes here, then the run's time.\n"
@@ -34,10 +35,30 @@ const char* const help =
     "              to .40.out, and says for each test whether they are what gen\n"
     "              writes, its answer counted a second way; status 0 where all\n"
     "              five are right, 1 where one is not or could not be counted.\n"
-    "  --help      prints this.\n"
+    "              While gen still writes there, says which test it counts and\n"
+    "              which are to come, status 1.\n"
+    "  --watch     follows the gen writing in the folder: each test's paths and\n"
+    "              forecast, how far its walk is and the time left, from gen's\n"
+    "              CPU time; then proves the ten files as --check does, with\n"
+    "              its status. Where no gen writes yet, waits for one; where\n"
+    "              none writes and the ten files are there, proves them. It\n"
+    "              never locks the folder, so gen runs beside it as ever; at a\n"
+    "              terminal the line of the test counted is redrawn in place,\n"
+    "              elsewhere a line at each tenth of the way.\n"
+    "              Ctrl-C stops the watcher alone: gen counts on.\n"
+    "  FOLDER      the folder gen writes in, for --check and --watch; the\n"
+    "              working folder where none is given.\n"
+    "  -h, --help  prints this.\n"
+    "  --version   prints gen-plan's version.\n"
     "\n"
     "Plan, run, prove: gen-plan --fit 1min < draft.txt > tests.txt, then\n"
-    "gen < tests.txt in the folder for the files, then gen-plan --check there.\n";
+    "gen < tests.txt in the folder for the files (gen-plan --watch in another\n"
+    "terminal shows how far it is), then gen-plan --check there.\n";
+
+#ifndef GEN_VERSION
+#define GEN_VERSION "unknown"
+#endif
+const char* const version = "gen-plan (gen) " GEN_VERSION "\n";
 
 // A time as --fit takes it: digits, a decimal part if any, and a unit, with
 // nothing between; more than zero. Seconds, or nothing where it is no such
@@ -125,23 +146,43 @@ std::optional<std::string> take_times(const std::string& value, Options& o) {
 
 }  // namespace
 
+namespace {
+
+// --check or --watch at argument i, and the folder after it, if any, taken
+// into `o`; or why they cannot be.
+std::optional<std::string> take_folder(int& i, int argc, char** argv, Options& o) {
+  const std::string arg = argv[i];
+  bool& given = arg == "--check" ? o.check : o.watch;
+  if (given) return arg + " is given twice";
+  given = true;
+  if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-")) o.folder = argv[++i];
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Options> options(int argc, char** argv) {
   Options o;
   const auto refuse = [](const std::string& why) {
     std::fprintf(stderr, "gen-plan: %s\n%s", why.c_str(), usage);
     return std::nullopt;
   };
-  const bool checking = std::any_of(
-      argv + 1, argv + argc, [](const char* arg) { return std::string_view(arg) == "--check"; });
+  const auto later = [&](int i, const char* option) {
+    return std::any_of(argv + i, argv + argc,
+                       [&](const char* arg) { return std::string_view(arg) == option; });
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       o.help = true;
       continue;
     }
-    if (arg == "--check") {
-      if (o.check) return refuse("--check is given twice");
-      o.check = true;
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
+    if (arg == "--check" || arg == "--watch") {
+      if (const std::optional<std::string> why = take_folder(i, argc, argv, o)) return refuse(*why);
       continue;
     }
     std::string value;
@@ -152,13 +193,16 @@ std::optional<Options> options(int argc, char** argv) {
       value = arg.substr(6);
     } else if (arg.starts_with("-")) {
       return refuse("unknown option: " + shown(arg));
-    } else if (checking) {
-      return refuse(shown(arg) + ": --check reads the working folder (cd " + shown(arg) +
-                    " && gen-plan --check)");
+    } else if (later(i, "--check") || later(i, "--watch")) {
+      const char* option = later(i, "--check") ? "--check" : "--watch";
+      return refuse(shown(arg) + ": the folder follows " + option + " (gen-plan " + option + " " +
+                    shown(arg) + ")");
     } else if (!o.times.empty() && seconds_of(arg)) {
       // --fit 1s 2s 3s 4s 5s: a user's guess at the five times' form.
       return refuse(shown(arg) + ": --fit's times are separated by commas, without spaces (--fit " +
                     o.times[0] + "," + arg + ",...)");
+    } else if (o.check || o.watch) {
+      return refuse(shown(arg) + ": " + (o.check ? "--check" : "--watch") + " takes one folder");
     } else {
       return refuse(shown(arg) + ": gen-plan reads standard input (gen-plan < " + shown(arg) + ")");
     }
@@ -167,7 +211,10 @@ std::optional<Options> options(int argc, char** argv) {
       return refuse(*why);
     if (const std::optional<std::string> why = take_times(value, o)) return refuse(*why);
   }
-  if (o.check && !o.times.empty())
-    return refuse("--check and --fit do not go together: --check reads the files gen wrote");
+  if (o.check && o.watch)
+    return refuse("--check and --watch do not go together: --watch proves the files when gen ends");
+  if ((o.check || o.watch) && !o.times.empty())
+    return refuse(std::string(o.check ? "--check" : "--watch") + " and --fit do not go together: " +
+                  (o.check ? "--check reads the files gen wrote" : "--watch follows a run of gen"));
   return o;
 }

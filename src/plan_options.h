@@ -1,5 +1,6 @@
 // gen-plan's command line: what it takes (--fit with one time or five,
-// --check, --help) and how it names what it does not. A few string
+// --check or --watch with a folder or none, --help or -h, --version) and how
+// it names what it does not. A few string
 // operations; tests/plan_options_test.cpp reads times and
 // tests/gen_plan_command_test.cpp runs the options table end to end.
 #pragma once
@@ -8,13 +9,18 @@
 #include <string>
 #include <vector>
 
-// The usage line, on standard error with each refusal, and the help after it.
+// The usage line, on standard error with each refusal, and the help after it;
+// the version line.
 extern const char* const usage;
 extern const char* const help;
+extern const char* const version;
 
 struct Options {
   bool help = false;
   bool check = false;
+  bool watch = false;
+  bool version = false;
+  std::string folder;              // --check's or --watch's; empty: the working folder
   std::vector<std::string> times;  // as given, one a test, where fitting
   std::vector<double> budgets;
 };

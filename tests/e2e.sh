@@ -140,11 +140,11 @@ plan_cases() {
     "(test \\d\\d: [-\\d ]+ -> [-\\d ]+: [\\d,]+ paths?, [^\\r\\n]*$e){5}all five tests: [^\\r\\n]*$e"
   plan_args=(--fit 5)
   plan plan_fit_no_unit "$example" 2 "" \
-    "gen-plan: --fit: not a time: \"5\" \\(a number and a unit, more than 0: 500ms, 90s, 1\\.5min, 1h\\)${e}usage: gen-plan \\[--fit TIME \\| --fit TIME,TIME,TIME,TIME,TIME\\] < input\\.txt$e       gen-plan --check$e"
+    "gen-plan: --fit: not a time: \"5\" \\(a number and a unit, more than 0: 500ms, 90s, 1\\.5min, 1h\\)${e}usage: gen-plan \\[--fit TIME \\| --fit TIME,TIME,TIME,TIME,TIME\\] < input\\.txt$e       gen-plan --check \\[FOLDER\\]$e       gen-plan --watch \\[FOLDER\\]$e"
   plan_args=()
   { echo "50 0 1 1 25 40"; tail -n +2 "$example"; } >"$scratch/past.txt"
   plan plan_past_10_15 "$scratch/past.txt" 0 \
-    "test 36: 50 0 1 1 25 40: more than 10\\^15 paths, more than [0-9.]+ days$e(test .*$e){4}all five tests: more than [0-9.]+ days$e" ""
+    "test 36: 50 0 1 1 25 40: more than 10\\^15 paths, more than [0-9.,]+ days$e(test .*$e){4}all five tests: more than [0-9.,]+ days$e" ""
   if [ -w /dev/full ] && [ "$e" = '\n' ]; then
     plan_out=/dev/full plan plan_output_full "$example" 2 "" \
       "gen-plan: standard output: No space left on device$e"

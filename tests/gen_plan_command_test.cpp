@@ -57,7 +57,7 @@ class GenPlan : public Gen {
 // (the input is left whole) and nothing written. What a taken form writes
 // is checked line by line for its shape, as times vary; a refusal to the
 // letter.
-enum class Shape { none, plan, fitted_values, fitted_lines, help, exact };
+enum class Shape { none, plan, fitted_values, fitted_lines, help, version, exact };
 
 struct Option {
   const char* name;
@@ -69,7 +69,8 @@ struct Option {
 
 const std::string usage =
     "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n"
-    "       gen-plan --check\n";
+    "       gen-plan --check [FOLDER]\n"
+    "       gen-plan --watch [FOLDER]\n";
 
 // Whether `text` has the shape: six lines of a plan (or of --fit's figures,
 // each test as given and as fitted), five tests as gen reads them, or the
@@ -82,8 +83,14 @@ bool has_shape(const std::string& text, Shape shape) {
       return text.empty();
     case Shape::help:
       return text.starts_with(usage + "Reads tests 36 to 40") &&
-             text.find("  --help") != std::string::npos &&
-             text.find("  --check") != std::string::npos && whole_lines;
+             text.find("  -h, --help") != std::string::npos &&
+             text.find("  --check") != std::string::npos &&
+             text.find("  --watch") != std::string::npos &&
+             text.find("Ctrl-C stops the watcher alone") != std::string::npos && whole_lines;
+    case Shape::version:
+      // As GNU tools give it: the program, its package and a version.
+      return lines.size() == 1 && whole_lines && text.starts_with("gen-plan (gen) ") &&
+             text.find_first_of("0123456789") == 15;
     case Shape::fitted_values:
       if (lines.size() != 5 || !whole_lines) return false;
       for (const std::string& line : lines) {
@@ -183,10 +190,32 @@ INSTANTIATE_TEST_SUITE_P(
         refused("CheckTwice", {"--check", "--check"}, "--check is given twice"),
         refused("CheckWithFit", {"--check", "--fit", "1s"},
                 "--check and --fit do not go together: --check reads the files gen wrote"),
-        refused("CheckAFolder", {"--check", "run"},
-                "run: --check reads the working folder (cd run && gen-plan --check)"),
+        // A folder after --check or --watch is theirs; one that is not there
+        // is named with the system's reason, without the usage line.
+        Option{"CheckAMissingFolder",
+               {"--check", "run"},
+               2,
+               Shape::none,
+               Shape::exact,
+               "gen-plan: run: No such file or directory\n"},
+        Option{"WatchAMissingFolder",
+               {"--watch", "run"},
+               2,
+               Shape::none,
+               Shape::exact,
+               "gen-plan: run: No such file or directory\n"},
         refused("FolderToCheck", {"run", "--check"},
-                "run: --check reads the working folder (cd run && gen-plan --check)"),
+                "run: the folder follows --check (gen-plan --check run)"),
+        refused("FolderToWatch", {"run", "--watch"},
+                "run: the folder follows --watch (gen-plan --watch run)"),
+        refused("TwoFolders", {"--check", "run", "other"}, "other: --check takes one folder"),
+        refused("WatchTwice", {"--watch", "--watch"}, "--watch is given twice"),
+        refused("CheckWithWatch", {"--check", "--watch"},
+                "--check and --watch do not go together: --watch proves the files when gen ends"),
+        refused("WatchWithFit", {"--watch", "--fit", "1s"},
+                "--watch and --fit do not go together: --watch follows a run of gen"),
+        Option{"ShortHelp", {"-h"}, 0, Shape::help, Shape::none},
+        Option{"Version", {"--version"}, 0, Shape::version, Shape::none},
         // Arguments a terminal would show as nothing, or as other
         // characters, quoted as gen quotes a value.
         refused("EmptyArgument", {""}, "\"\": gen-plan reads standard input (gen-plan < \"\")"),

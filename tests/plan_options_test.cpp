@@ -74,4 +74,42 @@ TEST(Options, KeepATimeForEachTest) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("usage: gen-plan"), std::string::npos);
 }
 
+// --check and --watch take the folder after them, where one follows that is
+// no option; the working folder (empty) otherwise.
+struct FolderCase {
+  std::vector<const char*> args;
+  bool check, watch, help;
+  std::string folder;
+};
+
+class Folders : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(Folders, FollowTheirOption) {
+  const FolderCase& k = GetParam();
+  const std::optional<Options> o = read(k.args);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->check, k.check);
+  EXPECT_EQ(o->watch, k.watch);
+  EXPECT_EQ(o->help, k.help);
+  EXPECT_EQ(o->folder, k.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taken, Folders,
+    testing::Values(FolderCase{{"--check"}, true, false, false, ""},
+                    FolderCase{{"--check", "run"}, true, false, false, "run"},
+                    FolderCase{{"--watch"}, false, true, false, ""},
+                    FolderCase{{"--watch", "a b"}, false, true, false, "a b"},
+                    FolderCase{{"--watch", "-h"}, false, true, true, ""},
+                    FolderCase{{"--check", "run", "--help"}, true, false, true, "run"},
+                    FolderCase{{"-h", "--watch", "."}, false, true, true, "."}));
+
+TEST(Options, TellTheVersion) {
+  const std::optional<Options> o = read({"--version"});
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->version);
+  EXPECT_FALSE(o->help);
+  EXPECT_TRUE(std::string(version).starts_with("gen-plan (gen) "));
+}
+
 }  // namespace

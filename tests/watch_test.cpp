@@ -1,0 +1,445 @@
+// gen-plan --watch on stand-ins: a run of gen played on a stand-in clock, at
+// a share of a core the test sets, whose files and CPU time the watcher
+// reads; each line it writes is checked to the word, as a percent or a time
+// left a tenth off is a fault a user would read.
+#include "watch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "progress.h"
+#include "run_point.h"
+#include "test_numbers.h"
+
+namespace {
+
+// A run of gen as the clock goes: each test's walk takes its CPU seconds, at
+// `share` of a core, from `start` on; a walk with no seconds is refused at
+// once. Killed at `killed` (wall seconds), if set. Before the start the
+// folder holds `left` (an earlier run's files, all written at time 0).
+class Played : public Senses {
+ public:
+  std::vector<double> walks = {1, 1, 1, 1, 1};  // CPU seconds, tests 36 to 40
+  std::vector<bool> refused = std::vector<bool>(5, false);
+  double start = 0, share = 1, killed = -1, clock = 0;
+  bool earlier_run = false;  // the ten files of a run at time -100 are there
+  bool cpu_shown = true;     // false: as on Windows, gen's CPU time unknown
+  int stop_after = -1;       // pauses before Ctrl-C; -1 none
+  int pauses = 0;
+
+  double now() override { return clock; }
+  GenSeen gen() override {
+    if (clock < start || clock >= end()) return {GenSeen::Kind::none, false, 0, 0};
+    return {GenSeen::Kind::running, cpu_shown, cpu_shown ? cpu_at(clock) : 0, 7};
+  }
+  FileLook look(const std::string& name) override {
+    const auto all = files();
+    const auto found = all.find(name);
+    if (found == all.end()) return {};
+    return {true, found->second.text.empty(), found->second.written};
+  }
+  std::string read(const std::string& name) override {
+    const auto all = files();
+    const auto found = all.find(name);
+    return found == all.end() ? "" : found->second.text;
+  }
+  bool pause(double seconds) override {
+    EXPECT_GE(seconds, 0.2);  // a few looks a second at most
+    clock += seconds;
+    return stop_after < 0 || ++pauses <= stop_after;
+  }
+
+  double cpu_at(double wall) const { return std::max(0.0, (wall - start) * share); }
+  double wall_at(double cpu) const { return start + cpu / share; }
+  double end() const {
+    double total = 0;
+    for (const double w : walks) total += w;
+    const double done = wall_at(total);
+    return killed >= 0 && killed < done ? killed : done;
+  }
+
+ private:
+  struct File {
+    std::string text;
+    double written;
+  };
+  std::map<std::string, File> files() const {
+    std::map<std::string, File> f;
+    if (earlier_run)
+      for (int t = first_test; t <= last_test; ++t) {
+        f[run_file(t, "in")] = {values(t), -100};
+        f[run_file(t, "out")] = {"1", -100};
+      }
+    if (clock < start) return f;
+    const double upto = std::min(clock, end());
+    double cpu = 0;
+    for (int t = first_test; t <= last_test; ++t) {
+      const double begins = wall_at(cpu);
+      if (begins > upto) break;
+      f[run_file(t, "in")] = {values(t), begins};
+      f[run_file(t, "out")] = {"", begins};
+      cpu += walks[static_cast<std::size_t>(t - first_test)];
+      if (wall_at(cpu) > upto) break;
+      if (!refused[static_cast<std::size_t>(t - first_test)])
+        f[run_file(t, "out")] = {"42", wall_at(cpu)};
+    }
+    return f;
+  }
+  static std::string values(int t) { return std::to_string(t) + " 0\n1 1 1 1\n"; }
+};
+
+// The watcher's forecast for test t (its n): `foreseen` seconds of gen's CPU
+// time.
+struct Watched {
+  std::vector<std::string> lines;
+  std::string said;
+  int status = -1;
+  int proofs = 0;
+};
+
+Watched watch_played(Played& run, const std::vector<double>& foreseen, bool terminal = false) {
+  Watched w;
+  const Planner plan = [&](const TestValues& v) {
+    TestPlan p;
+    p.paths = 178;
+    p.cpu = Forecast{foreseen.at(static_cast<std::size_t>(v.n - first_test)), false};
+    return p;
+  };
+  const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, 80};
+  w.status = watch(
+      run, plan,
+      [&] {
+        ++w.proofs;
+        return 0;
+      },
+      screen);
+  std::string line;
+  for (const char ch : w.said) {
+    if (ch != '\n') {
+      line += ch;
+      continue;
+    }
+    w.lines.push_back(line);
+    line.clear();
+  }
+  return w;
+}
+
+bool has(const Watched& w, const std::string& line) {
+  return std::find(w.lines.begin(), w.lines.end(), line) != w.lines.end();
+}
+
+testing::AssertionResult has_line(const Watched& w, const std::string& line) {
+  if (has(w, line)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "no line \"" << line << "\" in:\n" << w.said;
+}
+
+// A walk foreseen at its time, on a whole core: a line at each tenth, each
+// percent and time left as the CPU time has it.
+TEST(Watch, SaysEachTenthOfAWalk) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.proofs, 1);
+  EXPECT_TRUE(has_line(w, "test 38: 38 0 1 1 1 1: 178 paths, about 10 s"));
+  EXPECT_TRUE(has_line(w, "test 38: 10 %, 1 s so far, about 9 s left"));
+  EXPECT_TRUE(has_line(w, "test 38: 45 %, 4.5 s so far, about 5.5 s left") ||
+              has_line(w, "test 38: 40 %, 4 s so far, about 6 s left"));
+  EXPECT_TRUE(has_line(w, "test 38: 90 %, 9 s so far, about 1 s left"));
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 10 s, about 10 s foreseen"));
+  for (int t = first_test; t <= last_test; ++t)
+    EXPECT_NE(w.said.find("test " + std::to_string(t) + ": answer written"), std::string::npos);
+  // A line a tenth: 9 for test 38.
+  int tenths = 0;
+  for (const std::string& line : w.lines)
+    tenths += line.starts_with("test 38: ") && line.find(" %, ") != std::string::npos;
+  EXPECT_EQ(tenths, 9);
+}
+
+// On half a core the percent is the same, and the time left twice as long.
+TEST(Watch, TimeLeftAtTheShareOfACore) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.share = 0.5;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w, "test 38: 50 %, 10 s so far, about 10 s left"));
+  EXPECT_TRUE(has_line(w, "test 38: 80 %, 16 s so far, about 4 s left"));
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 20 s, about 20 s foreseen"));
+}
+
+// Past its forecast, a walk is never at 100 %: it is longer than foreseen,
+// each further tenth.
+TEST(Watch, SaysAWalkPastItsForecast) {
+  Played run;
+  run.walks = {0.5, 0.5, 13, 0.5, 0.5};
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w, "test 38: 90 %, 9 s so far, about 1 s left"));
+  EXPECT_TRUE(has_line(w, "test 38: longer than foreseen: 10 s so far, about 10 s foreseen"));
+  EXPECT_TRUE(has_line(w, "test 38: longer than foreseen: 12 s so far, about 10 s foreseen"));
+  EXPECT_EQ(w.said.find("100 %"), std::string::npos) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 13 s, about 10 s foreseen"));
+  // On half a core, foreseen at that share: 20 s.
+  Played crowded = run;
+  crowded.clock = 0;
+  crowded.share = 0.5;
+  const Watched half = watch_played(crowded, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(half, "test 38: longer than foreseen: 22 s so far, about 20 s foreseen"))
+      << half.said;
+}
+
+// Joined in the middle of a walk, at half a core: the CPU time gen had at
+// its start is reckoned at the share a second shows, not a whole core.
+TEST(Watch, JoinsAWalkUnderWay) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.share = 0.5;
+  run.clock = 14;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w, "test 38: 80 %, 16 s so far, about 4 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: 90 %, 18 s so far, about 2 s left")) << w.said;
+}
+
+// Where gen's CPU time cannot be read, the watcher says so, and a walk's
+// progress is its wall time against the forecast's.
+TEST(Watch, UsesTheClockWithoutGensCpuTime) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.share = 0.5;
+  run.cpu_shown = false;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w,
+                       "gen-plan: gen's CPU time cannot be read here: how far it is comes "
+                       "from the time since its test began, against the forecast"));
+  EXPECT_TRUE(has_line(w, "test 38: 50 %, 5 s so far, about 5 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: longer than foreseen: 12 s so far, about 10 s foreseen"));
+  EXPECT_EQ(w.status, 0);
+}
+
+// gen killed in test 38: named as cut short, and the status is not 0 though
+// the proof's is.
+TEST(Watch, NamesTheTestCutShort) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.killed = 1 + 4.1;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.proofs, 1);
+  EXPECT_TRUE(has_line(w,
+                       "test 38 was cut short: gen ended 40 % of the way through its walk, 4 s in "
+                       "(killed, or ended by the system)"))
+      << w.said;
+  EXPECT_EQ(w.said.find("test 39"), std::string::npos);
+}
+
+// A walk gen refused for memory, and went on: that test has no answer, and
+// the next is followed.
+TEST(Watch, NamesAWalkRefused) {
+  Played run;
+  run.walks = {0.5, 0, 0.5, 0.5, 0.5};
+  run.refused[1] = true;
+  const Watched w = watch_played(run, {0.5, 0.5, 0.5, 0.5, 0.5});
+  EXPECT_TRUE(has_line(
+      w, "test 37: no answer written: gen went on to test 38 (a walk refused for memory)"));
+  EXPECT_NE(w.said.find("test 40: answer written"), std::string::npos) << w.said;
+}
+
+// No gen yet: the watcher waits, and follows the one that starts, the files
+// an earlier run left taken for none of this run's.
+TEST(Watch, WaitsForGen) {
+  Played run;
+  run.start = 5;
+  run.earlier_run = true;
+  run.walks = {2, 0.5, 0.5, 0.5, 0.5};
+  // With the earlier run's ten files there, the watcher proves them at once;
+  // so the test's run leaves out one.
+  run.earlier_run = false;
+  const Watched w = watch_played(run, {2, 0.5, 0.5, 0.5, 0.5});
+  ASSERT_FALSE(w.lines.empty());
+  EXPECT_EQ(w.lines[0], "waiting for gen to start writing in this folder");
+  EXPECT_TRUE(has_line(w, "test 36: 50 %, 1 s so far, about 1 s left")) << w.said;
+  EXPECT_EQ(w.status, 0);
+}
+
+// A run that starts and ends between two looks: followed from its files.
+TEST(Watch, SeesARunBetweenTwoLooks) {
+  Played run;
+  run.start = 0.3;
+  run.walks = {0.01, 0.01, 0.01, 0.01, 0.01};
+  const Watched w = watch_played(run, {0.01, 0.01, 0.01, 0.01, 0.01});
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.proofs, 1);
+  EXPECT_TRUE(has_line(w, "test 40: answer written in 10 ms, about 10 ms foreseen")) << w.said;
+}
+
+// Files of an earlier run, and a gen on test 37: its later tests are not
+// taken for done.
+TEST(Watch, TakesNoEarlierFilesForThisRuns) {
+  Played run;
+  run.earlier_run = true;
+  run.walks = {0.5, 10, 0.5, 0.5, 0.5};
+  const Watched w = watch_played(run, {0.5, 10, 0.5, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w, "test 37: 50 %, 5 s so far, about 5 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: 38 0 1 1 1 1: 178 paths, about 500 ms"));
+  EXPECT_EQ(w.status, 0);
+}
+
+// No gen and the ten files there: proved at once, nothing waited for.
+TEST(Watch, ProvesAFinishedRunAtOnce) {
+  Played run;
+  run.start = 1e9;
+  run.earlier_run = true;
+  const Watched w = watch_played(run, {1, 1, 1, 1, 1});
+  EXPECT_EQ(w.proofs, 1);
+  EXPECT_EQ(w.said, "");
+  EXPECT_EQ(run.clock, 0);
+}
+
+// At a terminal the test's line is redrawn in place, with a bar, and ended
+// with its figures.
+TEST(Watch, RedrawsTheLineAtATerminal) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5}, true);
+  EXPECT_NE(w.said.find("\r\033[Ktest 38: [#########-----------] 45 %, 4.5 s so far, about 5.5 s "
+                        "left\r\033[K"),
+            std::string::npos)
+      << w.said;
+  EXPECT_NE(w.said.find("left\r\033[Ktest 38: 38 0 1 1 1 1: 178 paths, answer written in 10 s, "
+                        "about 10 s foreseen\n"),
+            std::string::npos)
+      << w.said;
+  // Never a line end inside a test's redrawn line.
+  EXPECT_EQ(w.lines.size(), 5u);
+}
+
+// Ctrl-C: the watcher alone stops, its line ended, nothing proved.
+TEST(Watch, StopsOnCtrlC) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.stop_after = 12;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5}, true);
+  EXPECT_EQ(w.status, 130);
+  EXPECT_EQ(w.proofs, 0);
+  EXPECT_TRUE(w.said.ends_with("\n"));
+}
+
+// The share of a core: CPU time over wall time across the last seconds, a
+// whole core until they span one.
+TEST(CoreShare, FollowsTheLastSeconds) {
+  CoreShare s;
+  s.add(0, 0);
+  s.add(0.5, 0.1);
+  EXPECT_EQ(s.share(), 1);
+  for (int i = 2; i <= 40; ++i) s.add(0.25 * i, 0.25 * i * 0.5);
+  EXPECT_NEAR(s.share(), 0.5, 1e-9);
+  // A crowd comes: within the span, the share is the new one.
+  double cpu = 5;
+  for (int i = 41; i <= 60; ++i) s.add(0.25 * i, cpu += 0.25 * 0.25);
+  EXPECT_NEAR(s.share(), 0.25, 1e-9);
+}
+
+struct PercentCase {
+  double spent, foreseen;
+  int percent;
+};
+
+class Percents : public testing::TestWithParam<PercentCase> {};
+
+TEST_P(Percents, AreTheCpuTimesShare) {
+  const PercentCase& k = GetParam();
+  EXPECT_EQ((Progress{k.spent, k.foreseen, 1, 0}.percent()), k.percent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Watch, Percents,
+                         testing::Values(PercentCase{0, 10, 0}, PercentCase{0.99, 10, 9},
+                                         PercentCase{1, 10, 10}, PercentCase{4.5, 10, 45},
+                                         PercentCase{9.99, 10, 99}, PercentCase{10, 10, 99},
+                                         PercentCase{30, 10, 99}));
+
+// Where gen is, from its files' times: name, written, empty. The ten files
+// of an earlier run at time -100 lie under this run's, which begins at 0.
+struct PointCase {
+  const char* name;
+  std::map<std::string, FileLook> files;
+  int test;
+  RunPoint::Stage stage;
+  std::vector<int> unanswered;
+};
+
+std::map<std::string, FileLook> earlier_and(std::map<std::string, FileLook> now) {
+  for (int t = first_test; t <= last_test; ++t)
+    for (const char* kind : {"in", "out"})
+      now.emplace(run_file(t, kind), FileLook{true, false, -100});
+  return now;
+}
+
+class Points : public testing::TestWithParam<PointCase> {};
+
+TEST_P(Points, ComeFromTheFilesTimes) {
+  const PointCase& k = GetParam();
+  const RunPoint p = run_point(
+      [&](const std::string& name) {
+        const auto found = k.files.find(name);
+        return found == k.files.end() ? FileLook{} : found->second;
+      },
+      [](int) { return true; });
+  EXPECT_EQ(p.test, k.test);
+  EXPECT_EQ(p.stage, k.stage);
+  EXPECT_EQ(p.unanswered, k.unanswered);
+}
+
+using Stage = RunPoint::Stage;
+
+INSTANTIATE_TEST_SUITE_P(
+    Watch, Points,
+    testing::Values(PointCase{"NoFiles", {}, 36, Stage::values, {}},
+                    // Test 36's files have no earlier file to be newer than: an earlier
+                    // run's read as done, which the watcher only asks of a gen running.
+                    PointCase{"EarlierRunOnly", earlier_and({}), 41, Stage::done, {}},
+                    PointCase{
+                        "CountingFirst",
+                        earlier_and({{".36.in", {true, false, 0}}, {".36.out", {true, true, 0.1}}}),
+                        36,
+                        Stage::counting,
+                        {}},
+                    // Test 36 answered; 37's earlier answer emptied, its input file not
+                    // yet written: its values are awaited, whatever the earlier run left.
+                    PointCase{"BetweenTests",
+                              earlier_and({{".36.in", {true, false, 0}},
+                                           {".36.out", {true, false, 5}},
+                                           {".37.out", {true, true, 5}}}),
+                              37,
+                              Stage::values,
+                              {}},
+                    PointCase{"AWalkRefused",
+                              earlier_and({{".36.in", {true, false, 0}},
+                                           {".36.out", {true, false, 5}},
+                                           {".37.in", {true, false, 5}},
+                                           {".37.out", {true, true, 5}},
+                                           {".38.in", {true, false, 5.1}},
+                                           {".38.out", {true, true, 5.1}}}),
+                              38,
+                              Stage::counting,
+                              {37}},
+                    PointCase{"AllAnswered",
+                              {{".36.in", {true, false, 0}},
+                               {".36.out", {true, false, 1}},
+                               {".37.in", {true, false, 1}},
+                               {".37.out", {true, false, 2}},
+                               {".38.in", {true, false, 2}},
+                               {".38.out", {true, false, 3}},
+                               {".39.in", {true, false, 3}},
+                               {".39.out", {true, false, 4}},
+                               {".40.in", {true, false, 4}},
+                               {".40.out", {true, false, 4}}},
+                              41,
+                              Stage::done,
+                              {}}),
+    [](const testing::TestParamInfo<PointCase>& k) { return k.param.name; });
+
+}  // namespace
