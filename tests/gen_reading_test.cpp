@@ -63,6 +63,16 @@ TEST_P(Reads, FollowTheStreamRules) {
     EXPECT_EQ(plan.status, k.status);
     EXPECT_EQ(plan.err, err);
     EXPECT_EQ(std::count(plan.out.begin(), plan.out.end(), '\n'), last_test - first_test + 2);
+    // Each test's line opens with what the parameters hold after its reads,
+    // which a failed read leaves as they were.
+    std::istringstream lines(plan.out);
+    std::string line;
+    for (std::size_t i = 0; i < k.tests.size() && std::getline(lines, line); ++i) {
+      std::string head =
+          "test " + std::to_string(first_test + static_cast<int>(i)) + ": " + typed({k.tests[i]});
+      head.back() = ':';
+      EXPECT_EQ(line.substr(0, head.size()), head);
+    }
   }
   EXPECT_EQ(files(), Files{});
 }
