@@ -737,7 +737,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=769,4096", fit + 1, true},
         Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
         Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // A group 20 levels of 250-character names below /job, past what the system
 // opens as one path, with its limit on the deepest level only: read a level

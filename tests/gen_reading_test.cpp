@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{-3, -7, -1, -2, 5, -1}}},
                 "",
                 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // The example's five sets of values with the text of one value changed.
 std::string typed(int index, const std::string& value) {
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
              {-1, -1, -1, -1, -1, -1}},
             "gen: test 36: n: not an integer: \"5-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-\"...\n",
             1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // A refused value is quoted from where its read began to the next white
 // space.
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "gen: test 36: d: not an integer: \"" + std::string(40, 'y') + "\"...\n", 1},
         Reading{"LongNumber", std::string(1000, '9') + "\n", five({max64, 0, 0, 0, 0, 0}),
                 out_of_range(36, "n", std::string(1000, '9')), 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // No data file takes the number of a closed standard stream: a closed input
 // reads as empty and is named, and messages to a closed error stream are
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(ClosedStreams, Reads,
                                          Reading{"ErrorWithGoodInput", thirty, example, "", 0, 4},
                                          Reading{"InputAndError", thirty, five(zero), "", 1, 5},
                                          Reading{"All", thirty, five(zero), "", 1, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // With no /dev/null to fill a closed stream from, gen stops before it opens
 // any file, since a data file would take the closed stream's number.
