@@ -133,9 +133,9 @@ void plan() {
   RunTotal total;
   std::optional<Timing> timing{std::in_place};
   timed(timing, 5, 7);
+  TestValues test;  // one value for all five, as a failed read keeps the last
   for (int t = first_test; t <= last_test; ++t) {
-    read_test(t);
-    const TestValues test = current_test();
+    read_test(t, test);
     say(line_of(t, test) + ": " + figures(test, t, costs_of(timing), total) + "\n");
   }
   say(total.line() + "\n");
@@ -149,9 +149,10 @@ void fit_all(const Options& o) {
   std::optional<Timing> timing{std::in_place};
   timed(timing, 5, 7);
   std::vector<TestValues> given;
+  TestValues test;  // one value for all five, as a failed read keeps the last
   for (int t = first_test; t <= last_test; ++t) {
-    read_test(t);
-    given.push_back(current_test());
+    read_test(t, test);
+    given.push_back(test);
   }
   if (reading_failed()) return;
   std::vector<Moved> moved;

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "face.h"
 #include "files.h"
 #include "folder.h"
 #include "memory.h"
@@ -26,7 +27,7 @@ static bool run_test(int t) {
   const bool answer_free = empty_earlier(out);
   // The input file exists, empty, while its values are awaited.
   std::FILE* file = answer_free ? create(in) : nullptr;
-  read_test(t);
+  read_test(t, current);
   // Both lines are made before the first is written, so that memory running
   // out leaves no input file half written.
   const std::string first = spaced({n, m}) + '\n', second = spaced({a, b, c, d}) + '\n';
@@ -39,7 +40,7 @@ static bool run_test(int t) {
   // it, as a limit may change between tests, and while none of gen's files
   // is open: a process short of descriptors would otherwise find none to
   // read it with, and take that as no limit.
-  if (needs_room(walk_rows(current_test()))) {
+  if (needs_room(walk_rows(current))) {
     room = memory_ceiling();
     static bool told = false;  // once a run
     if (memory_limit_unread() && !told) {

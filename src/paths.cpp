@@ -10,9 +10,6 @@
 #include <utility>
 #include <vector>
 
-long long n, m, a, b, c, d;
-std::uint64_t room = no_ceiling;
-
 namespace {
 
 constexpr std::int64_t top = last_position;
@@ -271,8 +268,4 @@ std::int32_t walk_paths(const TestValues& test, std::uint64_t room) {
     // Only a walk that some path takes allocates.
     throw NotEnoughMemory(rows_to_target(test));
   }
-}
-
-std::int32_t f(std::int32_t x, std::int32_t y) {
-  return walk_paths(TestValues{n, m, x, y, c, d}, room);
 }

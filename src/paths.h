@@ -1,7 +1,7 @@
 // The staggered grid: a test's values, the rules of the grid and the path
 // counter, which reaches every path on its own at a few instructions per
-// path; f is its face for gen's loop. tests/count_test.cpp checks it against
-// a one-call-per-cell reference.
+// path; face.h puts f before it for gen's loop. tests/count_test.cpp checks
+// it against a one-call-per-cell reference.
 #pragma once
 
 #include <algorithm>
@@ -18,10 +18,6 @@ struct TestValues {
   std::int32_t x() const { return static_cast<std::int32_t>(a); }
   std::int32_t y() const { return static_cast<std::int32_t>(b); }
 };
-
-// gen's current test: its loop reads each test into these, and f reads n, c
-// and d. Nothing else writes them; everything else takes a test as a value.
-extern long long n, m, a, b, c, d;
 
 // Row y holds positions 1 .. n - r(y) and is shifted by s(y), where
 // r(y) = (y + 1) % 2 and s(y) = y % 2. Both remainders truncate toward zero,
@@ -105,10 +101,6 @@ constexpr WorkKind kind_of_move(std::int64_t t, std::int64_t last) {
 // Room for any walk: no ceiling at all.
 constexpr std::uint64_t no_ceiling = UINT64_MAX;
 
-// The memory gen's walk may take, in bytes, which f reads: gen's loop sets
-// it from memory_ceiling() before each count; until then it is no_ceiling.
-extern std::uint64_t room;
-
 // A walk keeps this much for each row from the start to the target, and
 // knows before it starts how many rows that is.
 constexpr std::uint64_t bytes_per_row = 16;
@@ -128,10 +120,10 @@ bool needs_room(std::int64_t rows);
 // small, or fits.
 bool fits(std::int64_t rows, std::uint64_t room);
 
-// What f throws when the walk's rows do not fit in memory.
+// What walk_paths throws when the walk's rows do not fit in memory.
 class NotEnoughMemory : public std::exception {
  public:
-  explicit NotEnoughMemory(std::int64_t rows) : rows(rows) {}
+  explicit NotEnoughMemory(std::int64_t row_count) : rows(row_count) {}
   const char* what() const noexcept override { return "not enough memory for the walk"; }
   std::int64_t rows;
 };
@@ -140,7 +132,3 @@ class NotEnoughMemory : public std::exception {
 // signed value, walked in at most `room` bytes of rows. Throws
 // NotEnoughMemory where the walk cannot fit.
 std::int32_t walk_paths(const TestValues& test, std::uint64_t room);
-
-// The same from (x, y) for gen's current test, in its room: the count as
-// gen's loop calls it.
-std::int32_t f(std::int32_t x, std::int32_t y);

@@ -242,16 +242,14 @@ std::string spaced(const TestValues& test) {
   return spaced({test.n, test.m, test.a, test.b, test.c, test.d});
 }
 
-void read_test(int t) {
-  read_one(*tape, n, t, "n");
-  read_one(*tape, m, t, "m");
-  read_one(*tape, a, t, "a");
-  read_one(*tape, b, t, "b");
-  read_one(*tape, c, t, "c");
-  read_one(*tape, d, t, "d");
+void read_test(int t, TestValues& test) {
+  read_one(*tape, test.n, t, "n");
+  read_one(*tape, test.m, t, "m");
+  read_one(*tape, test.a, t, "a");
+  read_one(*tape, test.b, t, "b");
+  read_one(*tape, test.c, t, "c");
+  read_one(*tape, test.d, t, "d");
   if (t == last_test) finish_last(*tape);
 }
-
-TestValues current_test() { return TestValues{n, m, a, b, c, d}; }
 
 bool reading_failed() { return read_failed; }

@@ -17,15 +17,13 @@
 // start_program does this.
 void start_reading(const char* program, bool input_closed);
 
-// Reads test t's six values into gen's current test, n, m, a, b, c and d, in
-// that order. After a failure the stream stays failed and no later read
-// changes a value. The first failure is named on standard error: a value
-// that is no integer, out of range or missing, or whose word runs on past it
-// (after the last test's values such a word is taken whole).
-void read_test(int t);
-
-// The current test, as a value.
-TestValues current_test();
+// Reads test t's six values into `test`, n, m, a, b, c and d, in that order.
+// After a failure the stream stays failed and no later read changes a value,
+// so a caller that reads each test into the same value keeps the ones before.
+// The first failure is named on standard error: a value that is no integer,
+// out of range or missing, or whose word runs on past it (after the last
+// test's values such a word is taken whole).
+void read_test(int t, TestValues& test);
 
 // Values as gen writes them in an input file: in decimal, one space between.
 std::string spaced(std::initializer_list<long long> values);

@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "test 36: .36.in 5 5 1 1 3 5, .36.out: not a regular file"},
                     Pair{"Unreadable", example_in, denied, unreadable,
                          "test 36: .36.in 5 5 1 1 3 5, .36.out: Permission denied"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Every fault of an input file, each named by the file, and pairs that are
 // right in gen.exe's CR LF form, from values only gen's reading makes, and
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
              "test 36: .36.in is a link to \"gone/.36.in\" that leads nowhere"},
         input("MixedLineEnds", "5 5\r\n1 1 3 5\n",
               ": line 2 ends in LF, where line 1 ends in CR LF")),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // The run's line counts the tests that are wrong, and those not checked:
 // for want of a count, or of a file that could not be read.

@@ -168,6 +168,10 @@ extern "C" int fstat(int fd, struct stat* info) {
 }
 extern "C" int fstat64(int fd, struct stat64* info) __attribute__((alias("fstat")));
 
+// The system names both the call and fcntl.h's lock record flock; GCC's
+// -Wshadow reads a definition of the call as hiding the record.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 extern "C" int flock(int fd, int operation) {
   static const auto locker = real<int(int, int)>("flock");
   if (fault("flock")) {
@@ -176,6 +180,7 @@ extern "C" int flock(int fd, int operation) {
   }
   return locker(fd, operation);
 }
+#pragma GCC diagnostic pop
 
 // The look that another process's swap follows.
 extern "C" int stat(const char* path, struct stat* info) {

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // to make its file.
                     Blocked{"InputFileLinksIntoNothing", ".37.in", Obstacle::link,
                             "gen: .37.in: No such file or directory\n", "missing/file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct Shared {
   const char* name;
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{".36.in", "9 9\n9 9 9 9\n"}, {".37.in", "8 8\n8 8 8 8\n"}},
             {{".36.in", "9 9\n9 9 9 9\n"}, {".37.in", "8 8\n8 8 8 8\n"}, {".37.out", "-> .36.in"}},
             {".36.out"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // While another process swaps names for a link to a FIFO, over and over,
 // and puts such a link at a name gen is to make and takes it away, gen opens
@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
                             30,
                             {first, {5, min64, 1, 1, 3, 5}, example[2], example[3], example[4]},
                             "gen: .37.in: File too large\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 #ifdef FAULTS_PATH
 // These files with no answer files, as where no input file was written in

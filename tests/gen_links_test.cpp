@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "",
                   {{".38.in", "-> sub/.40.out"}, {"sub", "<directory>"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct Chain {
   const char* name;
@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LinkChains,
                          testing::Values(Chain{"FiveLinks", 5, ""}, Chain{"FortyLinks", 40, ""},
                                          Chain{"FortyOneLinks", 41,
                                                "gen: .36.in: Too many levels of symbolic links\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // A relative link is followed from the folder it is in, not from the
 // working folder: .36.in -> sub/x, and sub/x -> y, make sub/y.

@@ -352,18 +352,18 @@ class GenInGroups : public Gen {
     const std::string procs = (top / "ns/cgroup.procs").string();
     Params tests = example;
     tests[0] = one_path(10000000);
-    for (const char* program : {GEN_PATH, GEN_PLAN_PATH}) {
-      SCOPED_TRACE(program);
+    for (const char* tool : {GEN_PATH, GEN_PLAN_PATH}) {
+      SCOPED_TRACE(tool);
       clear_work();
       Child child;
       child.cgroup = procs.c_str();
       child.address_space = 0;
       child.program = "/bin/sh";
       child.argument = "-c";
-      child.more = {script, "sh", program};
+      child.more = {script, "sh", tool};
       const Result r = run(typed(tests), child);
       if (r.status == 125) GTEST_SKIP() << "no namespace of gen's own here: " << r.err;
-      if (program == std::string(GEN_PATH)) {
+      if (tool == std::string(GEN_PATH)) {
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_EQ(r.err, refused(10000000));
         EXPECT_EQ(files(), refusing(tests, refused(10000000)));
@@ -1012,7 +1012,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"PhysicalMemoryOneRowOver", {}, "memory=769,4096", fit + 1, true},
         Ceiling{"NothingKnown", {}, "memory=-1,4096", fit + 1},
         Ceiling{"NoPages", {}, "memory=0,4096", fit + 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // A stand-in group `levels` levels of 250-character names below /job, past
 // what the system opens as one path, with room for `fit` rows by the limit

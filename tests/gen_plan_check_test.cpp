@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"Unreadable", ".39.out", "<unreadable>", 39,
               "test 39: .39.in 6 6 1 1 6 6, .39.out: Permission denied",
               "1 of five tests not checked", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Sets of five tests' files, each proved as a folder: the files (a name
 // left out is missing), every line the check gives, and its status. The
@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                 reach + "\n" + example_right[2] + "\n" + example_right[3] + "\n" +
                 example_right[4] + "\n2 of five tests not checked\n",
             1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // With too little memory for one test's count, under ulimit -v 9,000 to
 // 12,000 KB, that test is not checked for it, and the others and the run's

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "(--fit 1s,2s,3s,4s,5s)"),
         refused("CommaBeforeNoTime", {"--fit", "5s,", "x"},
                 "--fit 5s,: 2 times, where it takes one for all five tests or five")),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // What --fit writes on standard output, read by gen, gives the tests its
 // lines on standard error name as fitted: each input file holds one line

@@ -63,6 +63,16 @@ TEST_P(Reads, FollowTheStreamRules) {
     EXPECT_EQ(plan.status, k.status);
     EXPECT_EQ(plan.err, err);
     EXPECT_EQ(std::count(plan.out.begin(), plan.out.end(), '\n'), last_test - first_test + 2);
+    // Each test's line opens with what the parameters hold after its reads,
+    // which a failed read leaves as they were.
+    std::istringstream lines(plan.out);
+    std::string line;
+    for (std::size_t i = 0; i < k.tests.size() && std::getline(lines, line); ++i) {
+      std::string head =
+          "test " + std::to_string(first_test + static_cast<int>(i)) + ": " + typed({k.tests[i]});
+      head.back() = ':';
+      EXPECT_EQ(line.substr(0, head.size()), head);
+    }
   }
   EXPECT_EQ(files(), Files{});
 }
@@ -170,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{-3, -7, -1, -2, 5, -1}}},
                 "",
                 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // The example's five sets of values with the text of one value changed.
 std::string typed(int index, const std::string& value) {
@@ -242,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
              {-1, -1, -1, -1, -1, -1}},
             "gen: test 36: n: not an integer: \"5-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-1-\"...\n",
             1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // A refused value is quoted from where its read began to the next white
 // space.
@@ -292,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "gen: test 36: d: not an integer: \"" + std::string(40, 'y') + "\"...\n", 1},
         Reading{"LongNumber", std::string(1000, '9') + "\n", five({max64, 0, 0, 0, 0, 0}),
                 out_of_range(36, "n", std::string(1000, '9')), 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // No data file takes the number of a closed standard stream: a closed input
 // reads as empty and is named, and messages to a closed error stream are
@@ -307,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(ClosedStreams, Reads,
                                          Reading{"ErrorWithGoodInput", thirty, example, "", 0, 4},
                                          Reading{"InputAndError", thirty, five(zero), "", 1, 5},
                                          Reading{"All", thirty, five(zero), "", 1, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // With no /dev/null to fill a closed stream from, gen stops before it opens
 // any file, since a data file would take the closed stream's number.

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, CutShortRuns,
                              // In test 38's count, which would outlast anyone.
                              CutShort{"MidCount", "5 5 1 1 3 5\n4 5 1 1 1 5\n7 0 6 1 6 40\n", 2,
                                       "7 0\n6 1 6 40\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 struct Undelivered {
   const char* name;
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, DeadErrorPipe,
                          testing::Values(Undelivered{"BadInput", "5 5 1 1 3 5 4 x", nullptr},
                                          Undelivered{"FolderInTheWay", thirty, ".37.out"},
                                          Undelivered{"EveryTestFails", "", ".36.in"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // The folder's lock: one run writes in a folder at a time, and where the
 // folder cannot be locked, for want of read access or of locks in the file

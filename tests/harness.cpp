@@ -195,7 +195,7 @@ Feeder::~Feeder() {
 }
 
 Gen::Gen() : Gen(GEN_PATH) {}
-Gen::Gen(const char* program) : program(program) {}
+Gen::Gen(const char* path) : program(path) {}
 
 void Gen::SetUp() {
   std::string dir = (fs::temp_directory_path() / "gen-test-XXXXXX").string();
