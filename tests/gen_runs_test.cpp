@@ -160,7 +160,7 @@ TEST_F(Gen, InputFileIsEmptyWhileItsValuesAreAwaited) {
   const pid_t pid = start_on_pipe();
   ASSERT_GT(pid, 0);
   const auto made = [&](const char* name) {
-    return within_ten_seconds([&] { return fs::exists(work / name); });
+    return within_a_minute([&] { return fs::exists(work / name); });
   };
 
   ASSERT_TRUE(made(".36.in"));
@@ -199,7 +199,12 @@ TEST_P(CutShortRuns, LeaveNoMixedPair) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(send(k.sent));
   const int t = first_test + static_cast<int>(k.at);
-  within_ten_seconds([&] { return slurp(work / test_file(t, "in")) == k.progress; });
+  // The file made, not merely no other text in it: slurp reads a missing
+  // file as empty, which test 37's awaited values would match before gen has
+  // finished test 36.
+  const fs::path progress = work / test_file(t, "in");
+  ASSERT_TRUE(
+      within_a_minute([&] { return fs::exists(progress) && slurp(progress) == k.progress; }));
   kill(pid, SIGINT);
   const Result r = finish(pid);
   end_input();
@@ -274,7 +279,11 @@ TEST_F(Gen, OneRunPerFolder) {
   ASSERT_GT(first_run, 0);
   // Test 36's count would outlast anyone.
   ASSERT_TRUE(send("7 0 6 1 6 40\n"));
-  within_ten_seconds([&] { return slurp(work / ".36.in") == "7 0\n6 1 6 40\n"; });
+  // Test 36's answer file is made after its input file is whole, once the
+  // memory ceiling is read: the folder is as the count leaves it only when
+  // both are there.
+  ASSERT_TRUE(within_a_minute(
+      [&] { return slurp(work / ".36.in") == "7 0\n6 1 6 40\n" && fs::exists(work / ".36.out"); }));
   const Files during = files();
   ASSERT_EQ(during.at(".36.in"), "7 0\n6 1 6 40\n");
 
