@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "band.h"
 #include "band_count.h"
 #include "grid_case.h"
 #include "grids.h"
@@ -139,6 +140,21 @@ TEST(ModularCount, StopsWhereTheCountIsTooLarge) {
             ModularCount::Kind::counted);
   EXPECT_EQ(count_modulo(TestValues{big, 0, 1, 1, widest_counted_row, 4}).kind,
             ModularCount::Kind::wide_row);
+}
+
+// A stretch as wide as the widest matrix is taken by matrix powers, one a
+// cell wider is laid out row by row: along the leftmost line from row -10^8
+// to row -1, a target 63 cells right of it needs 64 cells a row, which
+// 10^8 rows laid out one at a time would take 6.4 * 10^9 sums for.
+TEST(ModularCount, TakesAStretchAsWideAsTheWidestMatrixAtOnce) {
+  constexpr std::int32_t from = -100'000'000, to = -1;
+  const auto right_of_leftmost = [&](long long j) {
+    return TestValues{100'000'000, 0, 1, from, leftmost(1, from, to) + j, to};
+  };
+  EXPECT_EQ(count_modulo(right_of_leftmost(counting::widest_matrix - 1)).kind,
+            ModularCount::Kind::counted);
+  EXPECT_EQ(count_modulo(right_of_leftmost(counting::widest_matrix)).kind,
+            ModularCount::Kind::many_sums);
 }
 
 // A test's two files as the check finds them, and its line.
