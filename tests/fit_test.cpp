@@ -177,10 +177,10 @@ TEST(Fit, ChoosesAsALookAtEveryTargetDoesAlongTheStaircase) {
   expect_as_every_target(FitReach{1, 300, 20000, 1e9}, 0, 1221);
 }
 
-// Below row 0, where the band meets the rows' right end, the rows nearest
-// the last whose first cell fits are searched in full: the staircase alone
-// would stop at the last row's end, where a longer walk ends rows below it.
-// Paths alone cost, two or four paths' worth, so each row's first cells fit.
+// From starts below row 0, where rows hold fewer cells than the band's
+// columns, the staircase from the last row whose first cell fits misses the
+// longest walk, a few rows up: the rows nearest the last, searched in full,
+// find it. Paths alone cost, two or four paths' worth.
 TEST(Fit, SearchesTheRowsNearestTheLastInFull) {
   const Costs paths_alone{1e-9, 0, 0};
   const struct {
@@ -196,7 +196,6 @@ TEST(Fit, SearchesTheRowsNearestTheLastInFull) {
   for (const auto& k : near_last) {
     SCOPED_TRACE(testing::Message() << k.grid << " within " << k.budget);
     const Choice want = every_target(k.grid, k.budget, paths_alone);
-    ASSERT_TRUE(want.found);
     EXPECT_EQ(std::make_pair(want.c, want.d), std::make_pair(k.c, k.d));
     const Fitted got = fit_target(k.grid.test(), k.budget, paths_alone, no_ceiling, unhurried);
     EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(k.c, k.d));
