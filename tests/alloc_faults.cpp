@@ -19,9 +19,9 @@ extern "C" void* __libc_malloc(std::size_t size);
 
 namespace {
 
-// Out of line: malloc is declared not to throw, so the throw ends the run
-// by std::terminate with this exception in flight, as any exception would
-// that reached a function that may not throw.
+// Out of line, as a fault deep in the program would throw: the exception
+// unwinds out of malloc and operator new to the program's handlers, and one
+// that no handler takes ends the run by std::terminate, with it in flight.
 [[noreturn]] __attribute__((noinline)) void planted_fault(bool as_int) {
   if (as_int) throw 7;
   throw std::logic_error("a fault planted in malloc");
