@@ -1,7 +1,8 @@
 // The start of gen and gen-plan: what each program readies before it opens
-// anything, and how it ends where memory runs out. A few system calls;
-// tests/gen_reading_test.cpp and tests/gen_memory_test.cpp start both programs
-// with streams closed, pipes dead and memory short.
+// anything, and how it ends where memory runs out or a fault of its own ends
+// it. A few system calls; tests/gen_reading_test.cpp and
+// tests/gen_memory_test.cpp start both programs with streams closed, pipes
+// dead, memory short and an allocation that throws.
 #include "start.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #ifdef _WIN32
 #include <io.h>
@@ -64,7 +66,7 @@ bool start_program(const char* name, int argc, char** argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  std::set_terminate(out_of_memory);
+  std::set_terminate(on_terminate);
   if (!fill_standard_streams()) return false;
   if (argc > 1)
     std::fprintf(stderr, "%s: arguments are ignored: %s reads standard input (%s < %s)\n", program,
@@ -76,6 +78,35 @@ bool start_program(const char* name, int argc, char** argv) {
 void out_of_memory() {
   std::fprintf(stderr, "%s: memory exhausted\n", program);
   std::_Exit(2);
+}
+
+void on_terminate() {
+  // Rethrowing allocates a little, from an emergency reserve where malloc
+  // fails: a second call comes from a rethrow that found neither.
+  static bool rethrowing = false;
+  if (rethrowing) out_of_memory();
+  const char* what = "no exception in flight";
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    rethrowing = true;
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "an exception of unknown type";
+    }
+  } else {
+    // The runtime ends the run with nothing in flight where it could not
+    // allocate the exception itself, std::bad_alloc among them: then a
+    // block of that size cannot be had either.
+    void* probe = std::malloc(1024);
+    if (probe == nullptr) out_of_memory();
+    std::free(probe);
+  }
+  std::fprintf(stderr, "%s: internal error: %s\n", program, what);
+  std::_Exit(internal_error);
 }
 
 bool started_without_output() { return output_closed; }

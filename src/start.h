@@ -5,19 +5,31 @@
 
 // Readies the process as `program`, before it opens anything: a write to a
 // pipe whose reader has gone fails like any other instead of ending the
-// run; memory that runs out ends it with out_of_memory(); each closed
-// standard stream is filled from the null device, so that no file opened
-// later takes its number; arguments are named as ignored, as `gen
-// input.txt` would otherwise wait in silence for values from the terminal
-// (gen-plan takes options of its own and passes none here); and the reader
-// is put between std::cin and standard input. Messages start with
-// `program`. False, named, where a closed stream cannot be filled.
+// run; an end by std::terminate goes through on_terminate(), so memory that
+// runs out ends it with out_of_memory(); each closed standard stream is
+// filled from the null device, so that no file opened later takes its
+// number; arguments are named as ignored, as `gen input.txt` would
+// otherwise wait in silence for values from the terminal (gen-plan takes
+// options of its own and passes none here); and the reader is put between
+// std::cin and standard input. Messages start with `program`. False, named,
+// where a closed stream cannot be filled.
 bool start_program(const char* program, int argc, char** argv);
 
 // Ends the run where memory ran out, even for the exception that says so:
 // "<program>: memory exhausted", status 2. What was written so far is whole,
 // as each line is pushed to the system when written.
 [[noreturn]] void out_of_memory();
+
+// The status of a run ended by a fault of the program's own (EX_SOFTWARE in
+// the BSD's sysexits.h), apart from every status a run may end with.
+constexpr int internal_error = 70;
+
+// What std::terminate calls: out_of_memory() where the run ends for an
+// allocation failure (std::bad_alloc or one derived from it in flight, or
+// none where the exception itself could not be allocated); else
+// "<program>: internal error: <what the exception says>", status
+// internal_error, in place of the signal std::abort would end the run by.
+[[noreturn]] void on_terminate();
 
 // Whether standard output was closed at the start (and is now the null
 // device): gen-plan's product would go nowhere.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "band.h"
 #include "band_count.h"
 #include "closed_forms.h"
 #include "grid_case.h"
@@ -212,6 +213,21 @@ TEST(ModularCount, StopsWhereTheCountIsTooLarge) {
   EXPECT_EQ(deep.kind, ModularCount::Kind::too_long);
   EXPECT_EQ(deep.rows, 100000000);
   EXPECT_EQ(deep.cells, 1000);
+}
+
+// A stretch as wide as the widest matrix is taken by matrix powers, one a
+// cell wider is laid out row by row: along the leftmost line from row -10^8
+// to row -1, a target 63 cells right of it needs 64 cells a row, which
+// 10^8 rows laid out one at a time would take 6.4 * 10^9 sums for.
+TEST(ModularCount, TakesAStretchAsWideAsTheWidestMatrixAtOnce) {
+  constexpr std::int32_t from = -100'000'000, to = -1;
+  const auto right_of_leftmost = [&](long long j) {
+    return TestValues{100'000'000, 0, 1, from, leftmost(1, from, to) + j, to};
+  };
+  CountLimits limits;
+  limits.widest_matrix = 64;
+  EXPECT_EQ(count_modulo(right_of_leftmost(63), limits).kind, ModularCount::Kind::counted);
+  EXPECT_EQ(count_modulo(right_of_leftmost(64), limits).kind, ModularCount::Kind::too_long);
 }
 
 // A test's two files as the check finds them, and its line.

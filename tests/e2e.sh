@@ -77,16 +77,23 @@ run() {
   [ "$case_failed" = 1 ] || echo "ok   $case"
 }
 
+# A figure as gen-plan writes it, as a pattern: whole ones with commas from
+# 1,000 on, smaller ones with decimals ("0.012").
+figure='(\d{1,3}(,\d{3})*|\d+\.\d+)'
+# Any time gen-plan may write, as a pattern: a crowded machine stretches a
+# forecast into any unit, and a bound past 10^15 paths into thousands of days.
+any_time="(under 1 ms|about $figure (ms|s|min|h|days?|years?)|about \d+ min \d+ s|about \d+ h \d+ min|more than $figure days?)"
+
 # The example's plan as a pattern, with the given line end (as a pattern:
 # \n or \r\n): its counts byte for byte.
 plan_of_example() {
-  local e=$1 time='(under 1 ms|about [0-9.]+ ms)'
-  printf '%s' "test 36: 5 5 1 1 3 5: 178 paths, $time$e"
-  printf '%s' "test 37: 4 5 1 1 1 5: 10 paths, $time$e"
-  printf '%s' "test 38: 5 6 2 2 1 6: 8 paths, $time$e"
-  printf '%s' "test 39: 6 6 1 1 6 6: 0 paths, $time$e"
-  printf '%s' "test 40: 1 3 1 1 1 3: 0 paths, $time$e"
-  printf '%s' "all five tests: $time$e"
+  local e=$1
+  printf '%s' "test 36: 5 5 1 1 3 5: 178 paths, $any_time$e"
+  printf '%s' "test 37: 4 5 1 1 1 5: 10 paths, $any_time$e"
+  printf '%s' "test 38: 5 6 2 2 1 6: 8 paths, $any_time$e"
+  printf '%s' "test 39: 6 6 1 1 6 6: 0 paths, $any_time$e"
+  printf '%s' "test 40: 1 3 1 1 1 3: 0 paths, $any_time$e"
+  printf '%s' "all five tests: $any_time$e"
 }
 
 # plan NAME INPUT STATUS STDOUT-PATTERN STDERR-PATTERN: runs gen-plan on
@@ -128,7 +135,7 @@ plan_cases() {
   if [ "$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)" -lt $((64 << 20)) ]; then
     { echo "4294967296 0 1 -2147483648 2 2147483647"; tail -n +2 "$example"; } >"$scratch/far.txt"
     plan plan_walk_too_large "$scratch/far.txt" 0 \
-    "test 36: 4294967296 0 1 -2147483648 2 2147483647: 1 path, not enough memory to walk 4,294,967,296 rows \\(69 GB needed, [0-9.]+ [kMGT]?B available\\)$e(test .*$e){4}all five tests: .*, without test 36, which gen will refuse$e" ""
+    "test 36: 4294967296 0 1 -2147483648 2 2147483647: 1 path, not enough memory to walk 4,294,967,296 rows \\(69 GB needed, $figure (bytes|[kMGTPE]B) available\\)$e(test .*$e){4}all five tests: .*, without test 36, which gen will refuse$e" ""
   else
     echo "skip plan_walk_too_large: this machine has 64 GB or more"
   fi
@@ -144,7 +151,7 @@ plan_cases() {
   plan_args=()
   { echo "50 0 1 1 25 40"; tail -n +2 "$example"; } >"$scratch/past.txt"
   plan plan_past_10_15 "$scratch/past.txt" 0 \
-    "test 36: 50 0 1 1 25 40: more than 10\\^15 paths, more than [0-9.,]+ days$e(test .*$e){4}all five tests: more than [0-9.,]+ days$e" ""
+    "test 36: 50 0 1 1 25 40: more than 10\\^15 paths, more than $figure days?$e(test .*$e){4}all five tests: more than $figure days?$e" ""
   if [ -w /dev/full ] && [ "$e" = '\n' ]; then
     plan_out=/dev/full plan plan_output_full "$example" 2 "" \
       "gen-plan: standard output: No space left on device$e"
@@ -221,8 +228,10 @@ case $mode in
     { echo "7 0 6 1 6 40"; tail -n +2 "$example"; } >"$dir/endless.txt"
     (cd "$dir/work" && exec "${program[@]}" <"$dir/endless.txt" >/dev/null 2>"$dir/first.err") &
     first=$!
+    # Its answer file is made after its input file is whole: the folder is
+    # as the count leaves it once both are there.
     for _ in $(seq 600); do
-      grep -qs "6 1 6 40" "$dir/work/.36.in" && break
+      grep -qs "6 1 6 40" "$dir/work/.36.in" && [ -e "$dir/work/.36.out" ] && break
       sleep 0.1
     done
     before=$(cd "$dir/work" && ls -A | tr '\n' ' ')

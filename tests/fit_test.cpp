@@ -45,6 +45,11 @@ Forecast at(const Grid& g, long long p, long long t, const Costs& costs) {
   return forecast(work, costs);
 }
 
+// The search's reach, less its seconds: however long it takes, under a
+// sanitizer or on a crowded machine, where a wall clock of 1.5 s would cut
+// it short. Its seconds are tested alone, at none.
+const FitReach unhurried{64, 300, 20000, 1e9};
+
 // Rows the look at every target covers past the start.
 constexpr long long horizon = 40;
 
@@ -166,9 +171,7 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
   EXPECT_GT(kept, 200);
 }
 
-TEST(Fit, ChoosesAsALookAtEveryTargetDoes) {
-  expect_as_every_target(FitReach{64, 300, 20000, 1e9}, -14, 2026);
-}
+TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(unhurried, -14, 2026); }
 
 // The staircase alone, with only the last row searched in full, from row 0
 // on: below it, where the band meets the rows' right end, the count of a
@@ -178,13 +181,38 @@ TEST(Fit, ChoosesAsALookAtEveryTargetDoesAlongTheStaircase) {
   expect_as_every_target(FitReach{1, 300, 20000, 1e9}, 0, 1221);
 }
 
+// From starts below row 0, where rows hold fewer cells than the band's
+// columns, the staircase from the last row whose first cell fits misses the
+// longest walk, a few rows up: the rows nearest the last, searched in full,
+// find it. Paths alone cost, two or four paths' worth.
+TEST(Fit, SearchesTheRowsNearestTheLastInFull) {
+  const Costs paths_alone{1e-9, 0, 0};
+  const struct {
+    Grid grid;
+    double budget;
+    long long c, d;
+  } near_last[] = {
+      {{4, 2, -2, 6, 4}, 2e-9, 4, 1},
+      {{6, 2, -6, -1, -6}, 2e-9, 6, 1},
+      {{6, 1, -7, 0, -1}, 4e-9, 5, 2},
+      {{6, 3, -4, 0, -6}, 4e-9, 5, 2},
+  };
+  for (const auto& k : near_last) {
+    SCOPED_TRACE(testing::Message() << k.grid << " within " << k.budget);
+    const Choice want = every_target(k.grid, k.budget, paths_alone);
+    EXPECT_EQ(std::make_pair(want.c, want.d), std::make_pair(k.c, k.d));
+    const Fitted got = fit_target(k.grid.test(), k.budget, paths_alone, no_ceiling, unhurried);
+    EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(k.c, k.d));
+  }
+}
+
 // No target: a start off the grid, or a budget under the shortest walk.
 TEST(Fit, KeepsTheTargetWhereNoneFits) {
   const Costs costs{1e-9, 0, 1e-8};
-  Fitted got = fit_target(Grid{5, 6, 1, 3, 5}.test(), 60, costs, no_ceiling);
+  Fitted got = fit_target(Grid{5, 6, 1, 3, 5}.test(), 60, costs, no_ceiling, unhurried);
   EXPECT_FALSE(got.reachable);
   EXPECT_FALSE(got.found);
-  got = fit_target(Grid{5, 1, 1, 3, 5}.test(), 5e-9, costs, no_ceiling);
+  got = fit_target(Grid{5, 1, 1, 3, 5}.test(), 5e-9, costs, no_ceiling, unhurried);
   EXPECT_TRUE(got.reachable);
   EXPECT_FALSE(got.found);
   EXPECT_DOUBLE_EQ(got.shortest.seconds, 1e-9 + 1e-8);
@@ -194,7 +222,7 @@ TEST(Fit, KeepsTheTargetWhereNoneFits) {
 // 100,000 rows, and rows all that costs, the walk from row -2^31 stops there.
 TEST(Fit, ChoosesNoWalkGenWouldRefuse) {
   const Grid g{1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0};
-  const Fitted got = fit_target(g.test(), 3600, {0, 0, 1e-6}, 100'000 * bytes_per_row);
+  const Fitted got = fit_target(g.test(), 3600, {0, 0, 1e-6}, 100'000 * bytes_per_row, unhurried);
   ASSERT_TRUE(got.found);
   EXPECT_LE(got.work.rows, 100'000);
   // The walks of 99,501 rows on read as 0.1 s to two figures (0.0995 s, as
@@ -236,7 +264,10 @@ TEST(Fit, StopsWhereItsReachEnds) {
 // last cell is its row's end, the column after it is held at that end, and
 // the row itself would fit it again. Each choice is what a look at every
 // target of the 400 rows below the start picks (paths alone cost, so the
-// first cells of rows past the horizon always fit).
+// first cells of rows past the horizon always fit). And it is made within
+// the forecasts given: each climb up a column looks first at the row just
+// above the corner, where the column most often still fits, so that one
+// forecast ends it; a climb that looked further up first would need more.
 TEST(Fit, ClimbsTheStaircaseARowAboveEachCorner) {
   const Costs paths_alone{1e-9, 0, 0};
   const struct {
@@ -244,12 +275,13 @@ TEST(Fit, ClimbsTheStaircaseARowAboveEachCorner) {
     double budget;
     long long c, d;
     std::uint64_t paths;
+    long forecasts;
   } deep[] = {
-      {{39, 13, -51, 0, 0}, 1, 36, -19, 993'696'769},
-      {{39, 13, -51, 0, 0}, 0.5, 33, -40, 464'387'817},
-      {{39, 30, -88, 0, 0}, 1e-3, 40, -80, 40'081},
-      {{39, 6, -108, 0, 0}, 1e-5, 26, -105, 9'919},
-      {{39, 11, -105, 0, 0}, 0.02, 38, -99, 19'665'841},
+      {{39, 13, -51, 0, 0}, 1, 36, -19, 993'696'769, 58},
+      {{39, 13, -51, 0, 0}, 0.5, 33, -40, 464'387'817, 108},
+      {{39, 30, -88, 0, 0}, 1e-3, 40, -80, 40'081, 59},
+      {{39, 6, -108, 0, 0}, 1e-5, 26, -105, 9'919, 83},
+      {{39, 11, -105, 0, 0}, 0.02, 38, -99, 19'665'841, 129},
   };
   for (const auto& k : deep) {
     SCOPED_TRACE(testing::Message() << k.grid << " within " << k.budget);
@@ -257,6 +289,9 @@ TEST(Fit, ClimbsTheStaircaseARowAboveEachCorner) {
         fit_target(k.grid.test(), k.budget, paths_alone, no_ceiling, FitReach{1, 300, 20000, 1e9});
     EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(k.c, k.d));
     EXPECT_EQ(got.work.paths, k.paths);
+    const Fitted thrifty = fit_target(k.grid.test(), k.budget, paths_alone, no_ceiling,
+                                      FitReach{1, 300, k.forecasts, 1e9});
+    EXPECT_EQ(std::make_pair(thrifty.c, thrifty.d), std::make_pair(k.c, k.d));
   }
 }
 
@@ -265,21 +300,21 @@ TEST(Fit, ClimbsTheStaircaseARowAboveEachCorner) {
 // time bounds the walk, no.
 TEST(Fit, SaysWhetherItFoundTheLongestWalk) {
   const Costs costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
-  Fitted got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 20, costs, no_ceiling);
+  Fitted got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 20, costs, no_ceiling, unhurried);
   ASSERT_TRUE(got.found);
   EXPECT_EQ(std::make_pair(got.c, got.d), std::make_pair(4LL, -1LL));
   EXPECT_EQ(got.work.paths, 5u);
   EXPECT_TRUE(got.longest);
-  got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 5e-8, costs, no_ceiling);
+  got = fit_target(Grid{4, 2, -3, 0, 0}.test(), 5e-8, costs, no_ceiling, unhurried);
   EXPECT_TRUE(got.found);
   EXPECT_FALSE(got.longest);
-  got = fit_target(Grid{13, 6, 2, 0, 0}.test(), 1e-3, costs, no_ceiling);
+  got = fit_target(Grid{13, 6, 2, 0, 0}.test(), 1e-3, costs, no_ceiling, unhurried);
   EXPECT_TRUE(got.found);
   EXPECT_FALSE(got.longest);
   // As many rows as memory holds, beside cells past 10^15 paths, which no
   // time holds.
   const Grid g{1LL << 32, 1, std::numeric_limits<std::int32_t>::min(), 0, 0};
-  got = fit_target(g.test(), 1e9, {0, 0, 1e-9}, 100'000 * bytes_per_row);
+  got = fit_target(g.test(), 1e9, {0, 0, 1e-9}, 100'000 * bytes_per_row, unhurried);
   EXPECT_TRUE(got.found);
   EXPECT_FALSE(got.longest);
 }
@@ -289,7 +324,8 @@ TEST(Fit, SaysWhetherItFoundTheLongestWalk) {
 // paths down a hundred.
 TEST(Fit, TakesTheSmallerOfWalksThatReadAlike) {
   const Costs costs{0.14e-9, 4.2e-9, 19e-9, 1.4e-9, 0.55e-9};
-  const Fitted got = fit_target(Grid{2147483647, 2147483647, 1, 0, 0}.test(), 3, costs, no_ceiling);
+  const Fitted got =
+      fit_target(Grid{2147483647, 2147483647, 1, 0, 0}.test(), 3, costs, no_ceiling, unhurried);
   ASSERT_TRUE(got.found);
   EXPECT_LT(got.work.rows, 1000);
   EXPECT_TRUE(reads_alike(got.time.seconds, 3)) << got.time.seconds;
@@ -313,8 +349,6 @@ TEST_P(FarTargets, AreCornersOfWhatFits) {
   const Grid& g = GetParam().grid;
   const double budget = GetParam().budget;
   const Costs costs{1e-9, 3e-10, 2e-8};
-  // However long the search takes, as under a sanitizer.
-  const FitReach unhurried{64, 300, 20000, 1e9};
   const Fitted got = fit_target(g.test(), budget, costs, no_ceiling, unhurried);
   ASSERT_TRUE(got.found) << g;
   EXPECT_GT(got.work.paths, 0u);

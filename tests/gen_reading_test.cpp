@@ -1,6 +1,7 @@
 // How gen reads its input, run on gen and on gen-plan, which read alike: the
 // reading table (values, layouts, run-on words, refused words, closed
-// streams), short lines, what is left unread, unreadable and endless input.
+// streams), short lines, what is left unread, unreadable and endless input,
+// a long word under failed allocations, and an argument quoted.
 // Each case's files are those the model gives for what the stream read.
 #include <fcntl.h>
 #include <unistd.h>
@@ -377,6 +378,59 @@ TEST_F(Gen, KeepsLittleOfALongNumber) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, out_of_range(36, "d", std::string(41, '9')));  // quoted as any longer word
   EXPECT_EQ(files(), model(five({1, 5, 1, 1, 1, max64})));
+}
+
+// The reader keeps a word's first characters in room it holds from the
+// start, so that a read never allocates: a word longer than what is kept,
+// here 49 digits of test 36's d, reads as 5 whichever allocation fails.
+// Each run fails one allocation, in turn from the first; a run may lose a
+// file or the whole run for it, and say so, but never the value.
+TEST_F(Gen, ReadsALongWordWhateverAllocationFails) {
+  if (sanitizer_descriptors() > 0) GTEST_SKIP() << "a sanitizer's allocator stands in for malloc";
+#ifndef ALLOC_FAULTS_PATH
+  GTEST_SKIP() << "no allocation faults on this system";
+#endif
+  const std::string input = "5 5 1 1 3 " + std::string(48, '0') + "5\n" + after_first;
+  int whole = 0;
+  for (const char* path : {GEN_PATH, GEN_PLAN_PATH})
+    for (int call = 1; call <= 40; ++call) {
+      clear_work();
+      const std::string fault = "alloc-once=" + std::to_string(call);
+      Child child;
+      child.program = path;
+      child.fault = fault.c_str();
+      const Result r = run(input, child);
+      SCOPED_TRACE(testing::Message() << path << ", " << fault);
+      EXPECT_EQ(r.err.find("not an integer"), std::string::npos) << r.err;
+      EXPECT_NE(r.status, 1) << r.err;
+      const Files left = files();
+      const auto in = left.find(".36.in");
+      if (in != left.end() && !in->second.empty()) {
+        EXPECT_EQ(in->second, "5 5\n1 1 3 5\n");
+        ++whole;
+      }
+      if (path == std::string(GEN_PLAN_PATH) && r.status == 0) {
+        EXPECT_TRUE(r.out.starts_with("test 36: 5 5 1 1 3 5: 178 paths, ")) << r.out;
+        ++whole;
+      }
+    }
+  EXPECT_GT(whole, 40);
+}
+
+// An argument gen-plan names is quoted as a value is, a tab and a line end
+// as bytes: \t and \n are for a file's lines.
+TEST_F(Gen, QuotesAnArgumentsTabAsAByte) {
+  Child child;
+  child.program = GEN_PLAN_PATH;
+  child.argument = "a\tb\n";
+  const Result r = run(thirty, child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "gen-plan: \"a\\x09b\\x0A\": gen-plan reads standard input (gen-plan < "
+            "\"a\\x09b\\x0A\")\nusage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < "
+            "input.txt\n       gen-plan --check [FOLDER]\n       gen-plan --watch [FOLDER]\n");
+  EXPECT_EQ(files(), Files{});
 }
 
 }  // namespace

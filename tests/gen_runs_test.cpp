@@ -1,6 +1,7 @@
 // gen's whole runs: the example, the answers it writes at once, runs cut
-// short or fed a piece at a time, an earlier run's files, a dead error pipe
-// and the folder's lock. Each run's files are compared with the model's.
+// short or fed a piece at a time, an earlier run's files, a dead error pipe,
+// the folder's lock and a run ended by std::terminate. Each run's files are
+// compared with the model's.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "caps.h"
 #include "harness.h"
 #include "test_numbers.h"
 
@@ -160,7 +162,7 @@ TEST_F(Gen, InputFileIsEmptyWhileItsValuesAreAwaited) {
   const pid_t pid = start_on_pipe();
   ASSERT_GT(pid, 0);
   const auto made = [&](const char* name) {
-    return within_ten_seconds([&] { return fs::exists(work / name); });
+    return within_a_minute([&] { return fs::exists(work / name); });
   };
 
   ASSERT_TRUE(made(".36.in"));
@@ -199,7 +201,12 @@ TEST_P(CutShortRuns, LeaveNoMixedPair) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(send(k.sent));
   const int t = first_test + static_cast<int>(k.at);
-  within_ten_seconds([&] { return slurp(work / test_file(t, "in")) == k.progress; });
+  // The file made, not merely no other text in it: slurp reads a missing
+  // file as empty, which test 37's awaited values would match before gen has
+  // finished test 36.
+  const fs::path progress = work / test_file(t, "in");
+  ASSERT_TRUE(
+      within_a_minute([&] { return fs::exists(progress) && slurp(progress) == k.progress; }));
   kill(pid, SIGINT);
   const Result r = finish(pid);
   end_input();
@@ -274,7 +281,11 @@ TEST_F(Gen, OneRunPerFolder) {
   ASSERT_GT(first_run, 0);
   // Test 36's count would outlast anyone.
   ASSERT_TRUE(send("7 0 6 1 6 40\n"));
-  within_ten_seconds([&] { return slurp(work / ".36.in") == "7 0\n6 1 6 40\n"; });
+  // Test 36's answer file is made after its input file is whole, once the
+  // memory ceiling is read: the folder is as the count leaves it only when
+  // both are there.
+  ASSERT_TRUE(within_a_minute(
+      [&] { return slurp(work / ".36.in") == "7 0\n6 1 6 40\n" && fs::exists(work / ".36.out"); }));
   const Files during = files();
   ASSERT_EQ(during.at(".36.in"), "7 0\n6 1 6 40\n");
 
@@ -345,6 +356,83 @@ TEST_F(Gen, RunsUnlockedOnAFileSystemWithoutLocks) {
   EXPECT_EQ(files(), model(example));
 }
 #endif
+
+struct Terminated {
+  const char* name;
+  const char* program;  // GEN_PATH or GEN_PLAN_PATH
+  const char* fault;    // GEN_FAULT, for tests/alloc_faults.cpp
+  std::string input, err;
+  int status;
+  Files left;  // gen's files; gen-plan leaves none
+};
+
+void PrintTo(const Terminated& k, std::ostream* os) { *os << k.name; }
+
+class Terminates : public Gen, public testing::WithParamInterface<Terminated> {};
+
+// A run that ends by std::terminate ends with one line and a status, never
+// by a signal: memory exhausted (status 2) where an allocation failed, even
+// the one for the exception that says so; an internal error of the
+// program's own (status 70), with what the exception says, for any other
+// exception that no handler takes. The files written so far stay whole.
+TEST_P(Terminates, NamesWhyTheRunEnded) {
+  if (sanitizer_descriptors() > 0) GTEST_SKIP() << "a sanitizer's allocator stands in for malloc";
+#ifndef ALLOC_FAULTS_PATH
+  GTEST_SKIP() << "no allocation faults on this system";
+#endif
+  const Terminated& k = GetParam();
+  Child child;
+  child.program = k.program;
+  child.fault = k.fault;
+  const Result r = run(k.input, child);
+  EXPECT_EQ(r.status, k.status);
+  EXPECT_EQ(r.err, k.err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(files(), k.left);
+}
+
+// A walk of 100,000 rows takes 1.6 MB, where no allocation before it
+// takes more than 100,000 bytes.
+const Params walk_after_example{one_path(100000), example[1], example[2], example[3], example[4]};
+const Files walk_begun{{".36.in", "100000 0\n1 -100000 50000 -1\n"}, {".36.out", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Terminates,
+    testing::Values(
+        // From the first call on, not even the exception can be allocated.
+        Terminated{"NoMemoryAtAll", GEN_PATH, "alloc=1", thirty, "gen: memory exhausted\n", 2, {}},
+        // From the second, std::bad_alloc is thrown from the emergency
+        // reserve and reaches std::terminate before gen's own handler.
+        Terminated{
+            "MemoryExhausted", GEN_PATH, "alloc=2", thirty, "gen: memory exhausted\n", 2, {}},
+        Terminated{"PlanNoMemoryAtAll",
+                   GEN_PLAN_PATH,
+                   "alloc=1",
+                   thirty,
+                   "gen-plan: memory exhausted\n",
+                   2,
+                   {}},
+        Terminated{"PlanMemoryExhausted",
+                   GEN_PLAN_PATH,
+                   "alloc=2",
+                   thirty,
+                   "gen-plan: memory exhausted\n",
+                   2,
+                   {}},
+        Terminated{"InternalError", GEN_PATH, "alloc-throw=100000", typed(walk_after_example),
+                   "gen: internal error: a fault planted in malloc\n", 70, walk_begun},
+        Terminated{"InternalErrorOfUnknownType", GEN_PATH, "alloc-throw-int=100000",
+                   typed(walk_after_example), "gen: internal error: an exception of unknown type\n",
+                   70, walk_begun},
+        // gen-plan's timing lays out walks of up to 1 MiB of rows.
+        Terminated{"PlanInternalError",
+                   GEN_PLAN_PATH,
+                   "alloc-throw=100000",
+                   thirty,
+                   "gen-plan: internal error: a fault planted in malloc\n",
+                   70,
+                   {}}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -152,10 +152,25 @@ std::vector<std::string> lines_of(const std::string& text) {
 double seconds_told(const std::string& line) {
   const std::size_t at = line.rfind("about ");
   if (at == std::string::npos) return 0;
-  std::istringstream figure(line.substr(at + 6));
+  // Whole figures have commas from 1,000 on: "about 1,200 days".
+  std::string text = line.substr(at + 6);
+  std::erase(text, ',');
+  std::istringstream figure(text);
+  const std::map<std::string, double> units{{"ms", 1e-3},
+                                            {"s", 1},
+                                            {"min", 60},
+                                            {"h", 3600},
+                                            {"day", 86400},
+                                            {"days", 86400},
+                                            {"year", 365.25 * 86400},
+                                            {"years", 365.25 * 86400}};
   double sum = 0, v = 0;
-  for (std::string unit; figure >> v >> unit;)
-    sum += v * (unit == "ms" ? 1e-3 : unit == "s" ? 1 : unit == "min" ? 60 : 3600);
+  // Words after the figure (", 160 MB of rows") end it.
+  for (std::string unit; figure >> v >> unit;) {
+    const auto known = units.find(unit);
+    if (known == units.end()) break;
+    sum += v * known->second;
+  }
   return sum;
 }
 
@@ -163,6 +178,17 @@ bool within_ten_seconds(const std::function<bool()>& ready) {
   for (int i = 0; i < 10000 && !ready(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return ready();
+}
+
+// At least a minute on the wall clock: a crowded machine stretches each
+// look, never the span.
+bool within_a_minute(const std::function<bool()>& ready) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= end) return ready();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 Feeder::Feeder(const std::string& head, char fill, long long count) {

@@ -92,12 +92,17 @@ void lay_out(const fs::path& root, const Files& files);
 std::vector<std::string> lines_of(const std::string& text);
 
 // The time at the end of a line of gen-plan's, in seconds: "about 1 min 30
-// s" as 90, and 0 where it gives none ("under 1 ms", "not timed").
+// s" as 90, "about 1,200 days" in days, and 0 where it gives none ("under 1
+// ms", "not timed").
 double seconds_told(const std::string& line);
 
 // Waits until `ready` holds, looking each millisecond for at most ten
 // seconds, as gen gets to where a test looks at it; says whether it came.
 bool within_ten_seconds(const std::function<bool()>& ready);
+// The same for at most a minute, for a wait on gen's progress that a
+// crowded machine (two suites at once, twice as many busy processes as
+// cores) may hold up for seconds.
+bool within_a_minute(const std::function<bool()>& ready);
 
 struct Result {
   int status;
