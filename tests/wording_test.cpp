@@ -1,11 +1,14 @@
-// How gen-plan writes its figures: counts, times and sizes, the memory a
-// large walk names, and the run's last line. Microseconds.
+// How gen-plan writes its figures: counts with commas, times in the unit
+// that reads best at each of its boundaries, sizes in bytes to EB, the
+// memory a large walk names, and the run's last line. Microseconds.
 #include "wording.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "band_count.h"
 #include "paths.h"
@@ -14,6 +17,7 @@
 namespace {
 
 constexpr std::uint64_t past = many_paths + 1;  // "more than 10^15"
+constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
 
 // How counts, times and sizes are written.
 TEST(Figures, AreWrittenAsTheLinesShowThem) {
@@ -90,6 +94,78 @@ TEST(Figures, NameTheMemoryOfLargeWalks) {
             "takes gen longer)");
 }
 
+struct TimeCase {
+  double seconds;
+  bool at_least;
+  const char* text;
+};
+
+// Either side of each unit's boundary, where a figure rounds up into the
+// next unit or stays below it.
+TEST(Figures, TimesChangeUnitWhereTheyRoundToTheNext) {
+  const TimeCase cases[] = {
+      {0, false, "under 1 ms"},
+      {0.000999, false, "under 1 ms"},
+      {0.994, false, "about 990 ms"},
+      {0.996, false, "about 1 s"},
+      {9.94, false, "about 9.9 s"},
+      {9.96, false, "about 10 s"},
+      {59.4, false, "about 59 s"},
+      {59.6, false, "about 1 min"},
+      {65, false, "about 1 min 5 s"},
+      {3540, false, "about 58 min 20 s"},
+      {3 * 3600.0, false, "about 3 h"},
+      {9.4 * 3600, false, "about 9 h 20 min"},
+      {9.94 * 3600, false, "about 10 h"},
+      {10 * 3600.0, false, "about 10 h"},
+      {10.4 * 3600, false, "about 10 h"},  // not 10 h 20 min: two figures
+      {1.5 * 86400, false, "about 1.5 days"},
+      {1e10, false, "about 320 years"},
+      {86400, true, "more than 1 day"},
+      {2 * 86400.0, true, "more than 2 days"},
+      {1.99 * 86400, true, "more than 1.9 days"},
+  };
+  for (const TimeCase& k : cases)
+    EXPECT_EQ(time_text(k.seconds, k.at_least), k.text)
+        << k.seconds << (k.at_least ? " at least" : "");
+}
+
+TEST(Figures, CountsPast10To15AreABound) {
+  EXPECT_EQ(paths_text(many_paths - 1), "999,999,999,999,999 paths");
+  EXPECT_EQ(paths_text(past + 1), "more than 10^15 paths");
+  EXPECT_EQ(paths_text(top), "more than 10^15 paths");
+  EXPECT_EQ(paths_text(2), "2 paths");
+}
+
+TEST(Figures, SizesTakeTheUnitTheyRoundInto) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {1, "1 bytes"},  // as written: one unit name for every count of bytes
+      {994, "990 bytes"},
+      {999, "1 kB"},
+      {1000, "1 kB"},
+      {1500, "1.5 kB"},
+      {12'345, "12 kB"},
+      {994'000, "990 kB"},
+      {1'000'000'000'000, "1 TB"},
+      {1'000'000'000'000'000, "1 PB"},
+      {1'000'000'000'000'000'000, "1 EB"},
+      {top, "18 EB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(bytes_text(bytes), text) << bytes;
+}
+
+TEST(Figures, CommasGroupThreeDigitsFromTheRight) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {100'000, "100,000"},
+      {1'234'567, "1,234,567"},
+      {top, "18,446,744,073,709,551,615"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(with_commas(v), text) << v;
+}
+
 TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   RunTotal total;
   EXPECT_EQ(total.line(), "all five tests: under 1 ms");
@@ -112,6 +188,24 @@ TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
   untimed.untimed(36);
   EXPECT_EQ(untimed.line(),
             "all five tests: under 1 ms, without test 36, which could not be timed");
+}
+
+TEST(RunTotal, NamesEachListInTheOrderGiven) {
+  RunTotal total;
+  total.add({50, false});
+  total.add({30, false});
+  EXPECT_EQ(total.line(), "all five tests: about 1 min 20 s");
+  total.refused(40);
+  total.refused(38);
+  EXPECT_EQ(total.line(),
+            "all five tests: about 1 min 20 s, without tests 40, 38, which gen will refuse");
+  // A bound stays a bound whatever is added after it.
+  RunTotal bound;
+  bound.add({2 * 86400.0, true});
+  bound.add({1, false});
+  bound.untimed(36);
+  EXPECT_EQ(bound.line(),
+            "all five tests: more than 2 days, without test 36, which could not be timed");
 }
 
 }  // namespace
