@@ -225,6 +225,9 @@ std::string quoted(std::string_view word, bool named_line_ends) {
 void start_reading(const char* name, bool input_closed) {
   program = name;
   input_was_closed = input_closed;
+  read_failed = false;
+  run_on.reset();
+  lines_used = 0;
   tape.emplace(std::cin.rdbuf());
   std::cin.rdbuf(&*tape);
 }
