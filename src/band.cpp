@@ -41,15 +41,15 @@ std::int64_t Band::right(std::int64_t t) const {
 }
 
 // The row below `row`, `width` cells wide: each cell adds what enters it to
-// the count of the cell on its left.
+// the count of the cell on its left, up to the first at cap.
 CountedRow below(const CountedRow& row, int lean, std::int64_t width) {
   CountedRow next{width, {}};
-  std::uint64_t sum = 0;
-  for (std::int64_t j = 0; j < width; ++j) {
-    sum = add(sum, add(row.at(j + lean), row.at(j + lean - 1)));
-    if (sum == cap) break;
-    next.known.push_back(sum);
-  }
+  row_below<Saturating>([&](std::int64_t j) { return row.at(j); }, lean, width,
+                        [&](std::uint64_t sum) {
+                          if (sum == cap) return false;
+                          next.known.push_back(sum);
+                          return true;
+                        });
   return next;
 }
 
@@ -61,16 +61,6 @@ std::uint64_t sum_of_least(std::int64_t z, std::int64_t v) {
   const auto u = static_cast<std::uint64_t>(v);
   if (w <= u) return w * (w + 1) / 2;
   return u * (u + 1) / 2 + (w - u) * u;
-}
-
-Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
-  Matrix m(static_cast<std::size_t>(to),
-           std::vector<std::uint64_t>(static_cast<std::size_t>(from)));
-  for (std::int64_t j = 0; j < to; ++j)
-    for (std::int64_t k = 0; k < from; ++k)
-      m[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
-          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1);
-  return m;
 }
 
 bool leans_repeat(const Band& band, std::int64_t t, std::int64_t end, std::int64_t last) {

@@ -9,20 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "arithmetic.h"
 #include "paths.h"
 
 namespace counting {
 
-// A count past 10^15, band_count.h's many_paths: sums and products of counts
-// stop here, which keeps every count up to it exact and every larger one at
-// cap.
-constexpr std::uint64_t cap = 1'000'000'000'000'000 + 1;
-
-inline std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, cap); }
-inline std::uint64_t times(std::uint64_t a, std::uint64_t b) {
-  if (a == 0 || b == 0) return 0;
-  return a > cap / b ? cap : std::min(a * b, cap);
-}
+// gen-plan's count saturates: band_count.h's many_paths is the last count
+// it keeps exact, and cap stands for every larger one.
+constexpr std::uint64_t cap = Saturating::cap;
+inline std::uint64_t add(std::uint64_t a, std::uint64_t b) { return Saturating::add(a, b); }
 
 // The cells of each row from the test's start to its target row that lie
 // on some path: from the leftmost that paths from the start reach to the
@@ -197,13 +192,6 @@ class Pipeline {
 // Matrices are at most this many cells a side, for at least this many pairs.
 constexpr std::int64_t widest_matrix = 64;
 constexpr std::int64_t fewest_pairs = 8;
-
-using Matrix = std::vector<std::vector<std::uint64_t>>;
-
-// One row's step as a matrix, from `from` cells to `to` cells: cell j sums
-// the cells of the row above that enter cells 0 .. j, those up to j + lean
-// and j + lean - 1. Its entries are 0, 1 or 2, whatever the counts' sums.
-Matrix step_matrix(int lean, std::int64_t from, std::int64_t to);
 
 // Whether rows t .. end, end - t even, may repeat with period 2 as a stretch:
 // they lie away from row 0 and from the target row `last`, where a band

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "band.h"
@@ -24,23 +25,18 @@ static_assert(cap == many_paths + 1);
 // that.
 constexpr std::int64_t pipelined = 24;
 
-Matrix product(const Matrix& p, const Matrix& q) {
-  Matrix r(p.size(), std::vector<std::uint64_t>(q.front().size()));
-  for (std::size_t i = 0; i < p.size(); ++i)
-    for (std::size_t k = 0; k < q.size(); ++k)
-      if (p[i][k] != 0)
-        for (std::size_t j = 0; j < q[k].size(); ++j)
-          r[i][j] = add(r[i][j], times(p[i][k], q[k][j]));
-  return r;
-}
-
-// The counts v taken through m. Not named apply: on a std::vector, an
-// unqualified call would find std::apply as well.
-std::vector<std::uint64_t> through(const Matrix& m, const std::vector<std::uint64_t>& v) {
-  std::vector<std::uint64_t> r(m.size());
-  for (std::size_t i = 0; i < m.size(); ++i)
-    for (std::size_t k = 0; k < v.size(); ++k) r[i] = add(r[i], times(m[i][k], v[k]));
-  return r;
+// The pair's matrix with one more cell, the running sum of the moves: each
+// pair adds the last cell of its first row (a row of `first`) and of its
+// second (a row of `pair`) to it.
+Matrix summed(const Matrix& pair, const Matrix& first) {
+  const std::size_t from = pair.cols;
+  Matrix m(from + 1, from + 1);
+  for (std::size_t i = 0; i < from; ++i)
+    for (std::size_t j = 0; j < from; ++j) m(i, j) = pair(i, j);
+  for (std::size_t j = 0; j < from; ++j)
+    m(from, j) = add(pair(from - 1, j), first(first.rows - 1, j));
+  m(from, from) = 1;
+  return m;
 }
 
 // How a stretch of rows t .. t + 2 pairs repeats, if it does.
@@ -99,24 +95,16 @@ std::int64_t jump(const Band& band, std::int64_t t, std::int64_t last, CountedRo
   const std::int64_t from = wide ? size : row.width, to = wide ? size : band.width(t + 1);
   const Matrix first = step_matrix(band.lean(t), from, to);
   const Matrix second = step_matrix(band.lean(t + 1), to, from);
-  Matrix pair = product(second, first);
-  std::vector<std::uint64_t> sums(static_cast<std::size_t>(from) + 1);
-  for (std::size_t j = 0; j + 1 < sums.size(); ++j) sums[j] = add(pair.back()[j], first.back()[j]);
-  sums.back() = 1;
-  for (auto& r : pair) r.push_back(0);
-  pair.push_back(sums);
-  std::vector<std::uint64_t> counts(static_cast<std::size_t>(from) + 1);
+  Matrix pair = summed(product<Saturating>(second, first), first);
+  Row counts(static_cast<std::size_t>(from) + 1);
   for (std::int64_t j = 0; j < from; ++j) counts[static_cast<std::size_t>(j)] = row.at(j);
   // All pairs but the last at once, then the last row by row, whose last
   // row may be one of the odometer's.
-  for (std::int64_t left = taken - 1; left > 0; left >>= 1) {
-    if ((left & 1) != 0) counts = through(pair, counts);
-    if (left > 1) pair = product(pair, pair);
-  }
+  counts = through_power<Saturating>(std::move(pair), taken - 1, std::move(counts));
   std::uint64_t sum = counts.back();
   counts.pop_back();
-  const std::vector<std::uint64_t> middle = through(first, counts);
-  counts = through(second, middle);
+  const Row middle = through<Saturating>(first, counts);
+  counts = through<Saturating>(second, middle);
   moves = wide ? cap : add(sum, middle.back());
   last_moves = wide ? cap : counts.back();
   row.width = band.width(t + 2 * taken);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "arithmetic.h"
 #include "band.h"
 #include "closed_forms.h"
 
@@ -17,9 +19,11 @@ namespace {
 
 using counting::Band;
 using counting::ClosedRow;
-using Row = std::vector<std::uint64_t>;
+using counting::Matrix;
+using counting::Row;
 
-// Sums and products of counts wrap modulo 2^64, as unsigned arithmetic does.
+// Sums and products of counts wrap modulo 2^64.
+using Rule = counting::Wrapping;
 
 // What a row laid out costs beyond its cells, in sums: its band edges and
 // the look for a stretch that repeats.
@@ -29,45 +33,6 @@ constexpr std::uint64_t row_cost = 64;
 // multiply-add along whole rows of the matrices.
 constexpr std::uint64_t matrix_sums_a_sum = 4;
 
-// A matrix, row after row.
-struct Matrix {
-  std::size_t rows, cols;
-  std::vector<std::uint64_t> at;
-  Matrix(std::size_t r, std::size_t c) : rows(r), cols(c), at(r * c) {}
-};
-
-Matrix product(const Matrix& p, const Matrix& q) {
-  Matrix r(p.rows, q.cols);
-  for (std::size_t i = 0; i < p.rows; ++i)
-    for (std::size_t k = 0; k < p.cols; ++k) {
-      const std::uint64_t a = p.at[i * p.cols + k];
-      if (a == 0) continue;
-      std::uint64_t* out = &r.at[i * r.cols];
-      const std::uint64_t* in = &q.at[k * q.cols];
-      for (std::size_t j = 0; j < q.cols; ++j) out[j] += a * in[j];
-    }
-  return r;
-}
-
-Row through(const Matrix& m, const Row& v) {
-  Row r(m.rows);
-  for (std::size_t i = 0; i < m.rows; ++i)
-    for (std::size_t k = 0; k < v.size(); ++k) r[i] += m.at[i * m.cols + k] * v[k];
-  return r;
-}
-
-// One row's step as a matrix, from `from` cells to `to` cells: cell j sums
-// the cells of the row above that enter cells 0 .. j, those up to j + lean
-// and j + lean - 1.
-Matrix step_matrix(int lean, std::int64_t from, std::int64_t to) {
-  Matrix m(static_cast<std::size_t>(to), static_cast<std::size_t>(from));
-  for (std::int64_t j = 0; j < to; ++j)
-    for (std::int64_t k = 0; k < from; ++k)
-      m.at[static_cast<std::size_t>(j * from + k)] =
-          (k >= lean && k <= j + lean) + (k >= lean - 1 && k <= j + lean - 1);
-  return m;
-}
-
 // The row below `row`, `size` cells of it: each cell adds what enters it,
 // cells j + lean and j + lean - 1 above, to the count on its left.
 Row below(const Row& row, int lean, std::int64_t size) {
@@ -76,11 +41,11 @@ Row below(const Row& row, int lean, std::int64_t size) {
                                                                : 0;
   };
   Row next(static_cast<std::size_t>(size));
-  std::uint64_t sum = 0;
-  for (std::int64_t j = 0; j < size; ++j) {
-    sum += at(j + lean) + at(j + lean - 1);
-    next[static_cast<std::size_t>(j)] = sum;
-  }
+  std::uint64_t* cell = next.data();
+  counting::row_below<Rule>(at, lean, size, [&](std::uint64_t sum) {
+    *cell++ = sum;
+    return true;
+  });
   return next;
 }
 
@@ -250,12 +215,11 @@ std::int64_t Counter::jump(Row& row, std::int64_t t) {
   if (powers >= static_cast<std::uint64_t>(2 * lo) * (static_cast<std::uint64_t>(from) + row_cost))
     return 0;
   if (!afford(powers / matrix_sums_a_sum)) return -1;
-  Matrix pair =
-      product(step_matrix(band_.lean(t + 1), to, from), step_matrix(band_.lean(t), from, to));
-  for (std::int64_t p = lo; p > 0; p >>= 1) {
-    if ((p & 1) != 0) row = through(pair, row);
-    if (p > 1) pair = product(pair, pair);
-  }
+  Matrix pair = counting::product<Rule>(counting::step_matrix(band_.lean(t + 1), to, from),
+                                        counting::step_matrix(band_.lean(t), from, to));
+  // Moved in, so that the power squares this matrix in place: no third one
+  // is held beside the two a product needs.
+  row = counting::through_power<Rule>(std::move(pair), lo, std::move(row));
   return lo;
 }
 

@@ -1,7 +1,7 @@
-// Reading the thirty values from standard input, one character at a time as
-// the stream takes them, so that reading stays exactly what `std::cin >> v`
-// does, and naming the first that fails. A few instructions a character;
-// tests/gen_reading_test.cpp runs the reading table on gen and on gen-plan.
+// Reading the thirty values from standard input a character at a time as the
+// stream takes them, exactly as `std::cin >> v` reads, naming the first that
+// fails. A few instructions a character; tests/reading_test.cpp reads inputs
+// in one process, tests/gen_reading_test.cpp the table on gen and gen-plan.
 #include "reading.h"
 
 #include <cctype>
@@ -225,6 +225,9 @@ std::string quoted(std::string_view word, bool named_line_ends) {
 void start_reading(const char* name, bool input_closed) {
   program = name;
   input_was_closed = input_closed;
+  read_failed = false;
+  run_on.reset();
+  lines_used = 0;
   tape.emplace(std::cin.rdbuf());
   std::cin.rdbuf(&*tape);
 }

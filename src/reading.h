@@ -11,10 +11,13 @@
 
 #include "paths.h"
 
-// Puts the reader between std::cin and standard input, before anything is
-// read, for `program`, the name its messages start with; where standard
-// input was closed at the start, input that ends at once is named so.
-// start_program does this.
+// Puts the reader between std::cin and the stream buffer std::cin reads
+// from (standard input), before anything is read, for `program`, the name
+// its messages start with; where standard input was closed at the start,
+// input that ends at once is named so. start_program does this, once. Each
+// call begins a reading afresh, no failure and no line counted, around the
+// buffer std::cin has then (not the reader of an earlier call), which lets
+// tests/reading_test.cpp read one input after another in one process.
 void start_reading(const char* program, bool input_closed);
 
 // Reads test t's six values into `test`, n, m, a, b, c and d, in that order.

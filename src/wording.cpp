@@ -1,7 +1,6 @@
 // How gen-plan writes its figures: counts with commas, times and sizes to
 // two figures in the unit that reads best, and the run's last line. A few
-// string operations; tests/timing_test.cpp and tests/fit_test.cpp check them
-// to the word.
+// string operations; tests/wording_test.cpp checks them to the word.
 #include "wording.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // gen-plan --fit's choice, with stand-in costs: on random small grids, rows
 // below 0 included, the target the search picks is the one a look at every
 // reachable target picks, ties and all; on walks of billions of rows and
-// rows 2^31 long it is a corner of what fits. And the run's last line.
+// rows 2^31 long it is a corner of what fits.
 #include "fit.h"
 
 #include <gtest/gtest.h>
@@ -483,29 +483,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 // It needs nothing of run time.
 static_assert(last_within(0, 100, [](std::int64_t v) { return v * v <= 50; }) == 7);
-
-TEST(RunTotal, AddsUpTheTestsAndNamesThoseLeftOut) {
-  RunTotal total;
-  EXPECT_EQ(total.line(), "all five tests: under 1 ms");
-  total.add({5.9, false});
-  total.add({0.0004, false});
-  total.add({20, false});
-  EXPECT_EQ(total.line(), "all five tests: about 26 s");
-  total.refused(39);
-  EXPECT_EQ(total.line(), "all five tests: about 26 s, without test 39, which gen will refuse");
-  total.untimed(37);
-  total.untimed(40);
-  EXPECT_EQ(total.line(),
-            "all five tests: about 26 s, without test 39, which gen will refuse, and tests 37, "
-            "40, which could not be timed");
-  // A test past 10^15 paths makes the run's figure a bound.
-  total.add({1e6, true});
-  EXPECT_EQ(total.line().substr(0, 32), "all five tests: more than 11 day");
-
-  RunTotal untimed;
-  untimed.untimed(36);
-  EXPECT_EQ(untimed.line(),
-            "all five tests: under 1 ms, without test 36, which could not be timed");
-}
-
 }  // namespace
