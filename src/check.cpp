@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 
+#include "messages.h"
 #include "modular_count.h"
 #include "paths.h"
 #include "reading.h"
@@ -31,13 +32,10 @@
 
 namespace {
 
-// Bytes as gen's messages quote a word, at most 40 and "..." after the quote
-// where there are more; but line ends and tabs as \n, \r and \t, as a
-// file's lines are what is shown.
+// Bytes as gen's messages quote a word, cut, but line ends and tabs named,
+// as a file's lines are what is shown.
 std::string quote(const std::string& bytes) {
-  constexpr std::size_t shown = 40;
-  return quoted(std::string_view(bytes).substr(0, shown), true) +
-         (bytes.size() > shown ? "..." : "");
+  return quoted(bytes, {.cut = true, .line_ends = true});
 }
 
 // Test t's file of a kind, "in" or "out": ".36.in", as gen names it.
