@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* program = "gen";  // the name messages start with
-bool failures[4] = {};
+const char* program = "gen";                                // the name messages start with
+bool failures[static_cast<int>(Failure::output) + 1] = {};  // output: the last kind
 
 bool& flag(Failure what) { return failures[static_cast<int>(what)]; }
 

@@ -12,8 +12,8 @@
 
 // Puts the reader between std::cin and the stream buffer std::cin reads
 // from (standard input), before anything is read; where standard input was
-// closed at the start,
-// input that ends at once is named so. start_program does this, once. Each
+// closed at the start, input that ends at once is named so. Its messages
+// start with the program's name (messages.h). start_program does this, once. Each
 // call begins a reading afresh, no failure and no line counted, around the
 // buffer std::cin has then (not the reader of an earlier call), which lets
 // tests/reading_test.cpp read one input after another in one process.
