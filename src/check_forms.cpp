@@ -8,15 +8,13 @@
 #include <cstring>
 #include <system_error>
 
+#include "messages.h"
 #include "wording.h"
 
-// Bytes as gen's messages quote a word, at most 40 and "..." after the quote
-// where there are more; but line ends and tabs as \n, \r and \t, as a
-// file's lines are what is shown.
+// Bytes as gen's messages quote a word, cut, but line ends and tabs named,
+// as a file's lines are what is shown.
 std::string quote(const std::string& bytes) {
-  constexpr std::size_t shown = 40;
-  return quoted(std::string_view(bytes).substr(0, shown), true) +
-         (bytes.size() > shown ? "..." : "");
+  return quoted(bytes, {.cut = true, .line_ends = true});
 }
 
 // What gen's reader adds to a word that opens as a byte order mark or as

@@ -24,13 +24,13 @@
 #include "names.h"
 #endif
 
+#include "messages.h"
+
 namespace {
 
-bool file_failed = false;
-
 void report(const char* name, const char* why) {
-  std::fprintf(stderr, "gen: %s: %s\n", name, why);
-  file_failed = true;
+  tell(name, why);
+  fail(Failure::file);
 }
 void report(const char* name) { report(name, std::strerror(errno)); }
 
@@ -278,5 +278,3 @@ bool empty_earlier(const char* name) {
   std::FILE* file = open_file(name, false, missing);
   return missing || (file != nullptr && close_file(file, name));
 }
-
-bool files_failed() { return file_failed; }

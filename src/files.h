@@ -32,6 +32,3 @@ bool empty_earlier(const char* name);
 // other name, so that nothing this run writes lands under two names. Not on
 // Windows.
 void note_name(const char* name);
-
-// Whether any file failed: exit status 2.
-bool files_failed();

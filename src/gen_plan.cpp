@@ -12,12 +12,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "band_count.h"
 #include "check.h"
 #include "fit.h"
 #include "memory.h"
+#include "messages.h"
 #include "paths.h"
 #include "plan_options.h"
 #include "reading.h"
@@ -40,16 +42,14 @@
 
 namespace {
 
-bool output_failed = false;
-
 // Each line is pushed out when written, so that a plan of a slow test shows
 // the tests before it; the first failure is named, and nothing more written.
 void say(const std::string& line) {
-  if (output_failed) return;
+  if (failed(Failure::output)) return;
   if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     const int error = errno;
-    output_failed = true;
-    std::fprintf(stderr, "gen-plan: standard output: %s\n", std::strerror(error));
+    fail(Failure::output);
+    tell("standard output", std::strerror(error));
   }
 }
 
@@ -88,7 +88,7 @@ Moved fitted(const TestValues& given, std::size_t i, const Options& o,
              const std::optional<Costs>& costs) {
   if (!costs) return {given, ": kept"};
   // Walks that would not fit in memory are no candidates.
-  const Fitted fit = fit_target(given, o.budgets[i], *costs, memory_ceiling());
+  const Fitted fit = fit_target(given, o.budgets[i].seconds, *costs, memory_ceiling());
   TestValues test = given;
   if (fit.found) {
     test.c = fit.c;
@@ -96,7 +96,7 @@ Moved fitted(const TestValues& given, std::size_t i, const Options& o,
     return {test, " -> " + spaced(test), fit.longest};
   }
   if (!fit.reachable) return {test, ": kept, as no cell is reachable from the start"};
-  return {test, ": kept, as no target fits in " + o.times[i] + " (the shortest walk, " +
+  return {test, ": kept, as no target fits in " + o.budgets[i].text + " (the shortest walk, " +
                     time_text(fit.shortest.seconds, fit.shortest.at_least) + ")"};
 }
 
@@ -190,32 +190,36 @@ int columns() {
 // --check or --watch, in the folder given or the working one.
 int prove_or_watch(const Options& o) {
   if (!o.folder.empty() && chdir(o.folder.c_str()) != 0) {
-    std::fprintf(stderr, "gen-plan: %s: %s\n", o.folder.c_str(), std::strerror(errno));
-    return 2;
+    tell(o.folder.c_str(), std::strerror(errno));
+    return status_short;
   }
   // Progress goes with the product, on standard output; redrawn in place
   // only where that is a terminal.
   const int status = o.watch ? watch_folder(say, isatty(fileno(stdout)) != 0, columns())
                              : check_folder(say, test_being_written());
-  return output_failed ? 2 : status;
+  return exit_status(status);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // gen-plan takes its own arguments: none is named as ignored.
-  if (!start_program("gen-plan", 1, argv)) return 2;
-  const std::optional<Options> given = options(argc, argv);
-  if (!given) return 2;
+  if (!start_program("gen-plan")) return status_short;
+  const std::variant<Options, Refusal> read = options(argc, argv);
+  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+    tell(refusal->why);
+    std::fputs(refusal->usage_line, stderr);
+    return status_short;
+  }
+  const Options* given = &std::get<Options>(read);
   // Standard output is gen-plan's product, the usage too: where it goes
   // nowhere, nothing is read or timed.
   if (started_without_output()) {
-    std::fputs("gen-plan: standard output is closed\n", stderr);
-    return 2;
+    tell("standard output is closed");
+    return status_short;
   }
   if (given->help || given->version) {
     say(given->help ? std::string(usage) + help : version);
-    return output_failed ? 2 : 0;
+    return exit_status();
   }
   try {
     // The files gen wrote, not standard input.
@@ -235,5 +239,5 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }
-  return output_failed ? 2 : reading_failed() ? 1 : 0;
+  return exit_status();
 }

@@ -12,6 +12,7 @@
 #include "files.h"
 #include "folder.h"
 #include "memory.h"
+#include "messages.h"
 #include "paths.h"
 #include "reading.h"
 #include "start.h"
@@ -20,8 +21,8 @@
 // Test t: its input file, then its answer. Each pair of files stays one
 // run's whole, whatever fails or ends the run: an input file is written only
 // once its test's earlier answer is gone, and an answer only beside its own
-// input file, in full. False where the walk did not fit in memory.
-static bool run_test(int t) {
+// input file, in full. A walk that does not fit in memory is a count failed.
+static void run_test(int t) {
   const FileName in_name = test_file_name(t, "in"), out_name = test_file_name(t, "out");
   const char *in = in_name.text, *out = out_name.text;
   const bool answer_free = empty_earlier(out);
@@ -32,7 +33,7 @@ static bool run_test(int t) {
   // out leaves no input file half written.
   const std::string first = spaced({n, m}) + '\n', second = spaced({a, b, c, d}) + '\n';
   const bool written = put(file, in, first) && put(file, in, second);
-  if (!close_file(file, in) || !written) return true;
+  if (!close_file(file, in) || !written) return;
 
   // The start is counted from the low 32 bits of a and b.
   const auto x = static_cast<std::int32_t>(a), y = static_cast<std::int32_t>(b);
@@ -45,50 +46,52 @@ static bool run_test(int t) {
     static bool told = false;  // once a run
     if (memory_limit_unread() && !told) {
       told = true;
-      std::fputs(
-          "gen: its memory cgroup cannot be found, so its limit is not heeded: a walk "
+      tell(
+          "its memory cgroup cannot be found, so its limit is not heeded: a walk "
           "past that limit is ended by the system (let gen read /proc/self/mountinfo and "
-          "its group's folder)\n",
-          stderr);
+          "its group's folder)");
     }
   }
   file = create(out);
-  if (file == nullptr) return true;
-  bool counted = true;
+  if (file == nullptr) return;
   try {
     put(file, out, std::to_string(f(x, y)));
   } catch (const NotEnoughMemory& e) {
     // The answer file stays empty; the other tests go on.
-    std::fprintf(stderr, "gen: test %d: not enough memory to walk %lld rows\n", t,
-                 static_cast<long long>(e.rows));
-    counted = false;
+    tell("test " + std::to_string(t) + ": not enough memory to walk " + std::to_string(e.rows) +
+         " rows");
+    fail(Failure::count);
   }
   close_file(file, out);
-  return counted;
 }
 
 int main(int argc, char** argv) {
   // A message to a pipe whose reader has gone is lost like one to a closed
   // stream; it must not end the run and cost the files still to come.
-  if (!start_program("gen", argc, argv)) return 2;
+  if (!start_program("gen")) return status_short;
+  // `gen input.txt` would otherwise wait in silence for values from the
+  // terminal.
+  if (argc > 1) {
+    const std::string name = program_name();
+    tell("arguments are ignored: " + name + " reads standard input (" + name + " < " + argv[1] +
+         ")");
+  }
 #ifdef SIGXFSZ
   // Likewise a write past the file-size limit (ulimit -f): it fails with
   // "File too large" and costs only the file it was for.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   if (!hold_folder()) {
-    std::fputs("gen: another gen is writing in this folder\n", stderr);
-    return 2;
+    tell("another gen is writing in this folder");
+    return status_short;
   }
-  bool count_failed = false;  // exit status 2, as for a file
   try {
     // Names that are one file already are known before the first is written.
     for (int i = 0; i < file_count; ++i) note_name(nth_file_name(i).text);
-    for (int t = first_test; t <= last_test; ++t)
-      if (!run_test(t)) count_failed = true;
+    for (int t = first_test; t <= last_test; ++t) run_test(t);
   } catch (const std::bad_alloc&) {
     // gen throws nothing else that reaches here.
     out_of_memory();
   }
-  return files_failed() || count_failed ? 2 : reading_failed() ? 1 : 0;
+  return exit_status();
 }

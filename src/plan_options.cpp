@@ -4,11 +4,10 @@
 #include "plan_options.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "reading.h"
+#include "messages.h"
 #include "test_numbers.h"
 
 namespace {
@@ -88,15 +87,10 @@ std::optional<double> seconds_of(const std::string& text) {
 
 namespace {
 
-// An argument as its message names it: as given, or quoted as gen quotes a
-// value where it is empty or holds bytes outside printable ASCII, which a
-// terminal would show as nothing or as other characters.
-std::string shown(const std::string& arg) {
-  const bool plain = !arg.empty() && std::all_of(arg.begin(), arg.end(), [](char ch) {
-    return static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) <= 0x7e;
-  });
-  return plain ? arg : quoted(arg);
-}
+// An argument as its message names it: as given, or quoted where it is
+// empty or holds bytes outside printable ASCII, which a terminal would show
+// as nothing or as other characters.
+std::string shown(const std::string& arg) { return quoted(arg, {.bare_where_plain = true}); }
 
 // Where a list of times holds a space after a comma, the refusal, naming
 // the list as meant: "--fit 5s, 10s" (two arguments, the second beginning
@@ -134,13 +128,9 @@ std::optional<std::string> take_times(const std::string& value, Options& o) {
     if (!seconds)
       return "--fit: not a time: " + quoted(time) +
              " (a number and a unit, more than 0: 500ms, 90s, 1.5min, 1h)";
-    o.budgets.push_back(*seconds);
+    o.budgets.push_back({time, *seconds});
   }
-  o.times = given;
-  if (given.size() == 1) {
-    o.times.assign(tests, given[0]);
-    o.budgets.assign(tests, o.budgets[0]);
-  }
+  if (given.size() == 1) o.budgets.assign(tests, o.budgets[0]);
   return std::nullopt;
 }
 
@@ -161,12 +151,9 @@ std::optional<std::string> take_folder(int& i, int argc, char** argv, Options& o
 
 }  // namespace
 
-std::optional<Options> options(int argc, char** argv) {
+std::variant<Options, Refusal> options(int argc, char** argv) {
   Options o;
-  const auto refuse = [](const std::string& why) {
-    std::fprintf(stderr, "gen-plan: %s\n%s", why.c_str(), usage);
-    return std::nullopt;
-  };
+  const auto refuse = [](const std::string& why) { return Refusal{why}; };
   const auto later = [&](int i, const char* option) {
     return std::any_of(argv + i, argv + argc,
                        [&](const char* arg) { return std::string_view(arg) == option; });
@@ -195,25 +182,26 @@ std::optional<Options> options(int argc, char** argv) {
       return refuse("unknown option: " + shown(arg));
     } else if (later(i, "--check") || later(i, "--watch")) {
       const char* option = later(i, "--check") ? "--check" : "--watch";
-      return refuse(shown(arg) + ": the folder follows " + option + " (gen-plan " + option + " " +
-                    shown(arg) + ")");
-    } else if (!o.times.empty() && seconds_of(arg)) {
+      return refuse(shown(arg) + ": the folder follows " + option + " (" + program_name() + " " +
+                    option + " " + shown(arg) + ")");
+    } else if (!o.budgets.empty() && seconds_of(arg)) {
       // --fit 1s 2s 3s 4s 5s: a user's guess at the five times' form.
       return refuse(shown(arg) + ": --fit's times are separated by commas, without spaces (--fit " +
-                    o.times[0] + "," + arg + ",...)");
+                    o.budgets[0].text + "," + arg + ",...)");
     } else if (o.check || o.watch) {
       return refuse(shown(arg) + ": " + (o.check ? "--check" : "--watch") + " takes one folder");
     } else {
-      return refuse(shown(arg) + ": gen-plan reads standard input (gen-plan < " + shown(arg) + ")");
+      return refuse(shown(arg) + ": " + program_name() + " reads standard input (" +
+                    program_name() + " < " + shown(arg) + ")");
     }
-    if (!o.times.empty()) return refuse("--fit is given twice");
+    if (!o.budgets.empty()) return refuse("--fit is given twice");
     if (const std::optional<std::string> why = spaced_list(value, i, argc, argv))
       return refuse(*why);
     if (const std::optional<std::string> why = take_times(value, o)) return refuse(*why);
   }
   if (o.check && o.watch)
     return refuse("--check and --watch do not go together: --watch proves the files when gen ends");
-  if ((o.check || o.watch) && !o.times.empty())
+  if ((o.check || o.watch) && !o.budgets.empty())
     return refuse(std::string(o.check ? "--check" : "--watch") + " and --fit do not go together: " +
                   (o.check ? "--check reads the files gen wrote" : "--watch follows a run of gen"));
   return o;

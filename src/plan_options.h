@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // The usage line, on standard error with each refusal, and the help after it;
@@ -20,9 +21,21 @@ struct Options {
   bool check = false;
   bool watch = false;
   bool version = false;
-  std::string folder;              // --check's or --watch's; empty: the working folder
-  std::vector<std::string> times;  // as given, one a test, where fitting
-  std::vector<double> budgets;
+  std::string folder;  // --check's or --watch's; empty: the working folder
+  // --fit's time for each test, as given and in seconds; none unless fitting.
+  struct Budget {
+    std::string text;
+    double seconds;
+    bool operator==(const Budget&) const = default;
+  };
+  std::vector<Budget> budgets;
+};
+
+// An argument not taken: what the message after the prefix says, and the
+// usage line said after it.
+struct Refusal {
+  std::string why;
+  const char* usage_line = usage;
 };
 
 // A time as --fit takes it: digits, a decimal part if any, and a unit, with
@@ -30,6 +43,5 @@ struct Options {
 // time.
 std::optional<double> seconds_of(const std::string& text);
 
-// The arguments, or nothing where one is not taken: the first such is named
-// on standard error with the usage line.
-std::optional<Options> options(int argc, char** argv);
+// The arguments, or the refusal of the first one not taken.
+std::variant<Options, Refusal> options(int argc, char** argv);

@@ -14,13 +14,12 @@
 #include <streambuf>
 #include <string>
 
+#include "messages.h"
 #include "test_numbers.h"
 
 namespace {
 
-const char* program = "gen";  // the name messages start with
 bool input_was_closed = false;
-bool read_failed = false;
 
 // Standard input, passed through one character at a time as it is read, so
 // that reading stays exactly what `std::cin >> v` does. It keeps the first
@@ -28,7 +27,7 @@ bool read_failed = false;
 // it when it is no integer.
 class Tape : public std::streambuf {
  public:
-  static constexpr std::size_t kept = 40;
+  static constexpr std::size_t kept = quote_cut;
 
   // Room for the word from the start: a read never allocates.
   explicit Tape(std::streambuf* source) : source_(source) { word_.reserve(kept + 1); }
@@ -60,8 +59,8 @@ class Tape : public std::streambuf {
   // behind a `\`, and "..." after the quote where the word runs past
   // `kept`. A word that opens as a byte order mark or as UTF-16 text says so.
   std::string quote() const {
-    std::string text = quoted(std::string_view(word_).substr(0, kept));
-    if (went_on()) text += "...";
+    // word_ holds one byte past the cut where the word went on.
+    std::string text = quoted(word_, {.cut = true});
     if (word_.starts_with("\xEF\xBB\xBF"))
       text += " (a UTF-8 byte order mark: save the file without it)";
     else if (word_.starts_with("\xFF\xFE") || word_.starts_with("\xFE\xFF"))
@@ -104,9 +103,9 @@ struct RunOn {
 std::optional<RunOn> run_on;
 
 void refuse_run_on(Tape& tape) {
-  read_failed = true;
-  std::fprintf(stderr, "%s: test %d: %s: not an integer: %s\n", program, run_on->test, run_on->name,
-               tape.quote().c_str());
+  fail(Failure::read);
+  tell("test " + std::to_string(run_on->test) + ": " + run_on->name +
+       ": not an integer: " + tape.quote());
 }
 
 // How many values each line that holds any holds, in the order read: at
@@ -151,7 +150,7 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
   const int line = tape.line();
   if (!run_on) tape.start();
   std::cin >> v;
-  if (read_failed) return;
+  if (reading_failed()) return;
   if (run_on) {
     // This read took on where the word ran on. A failed one leaves the rest
     // to the quote, as no later read will take it.
@@ -167,9 +166,9 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
     if (tape.runs_on()) run_on = RunOn{test, name};
     return;
   }
-  read_failed = true;
+  fail(Failure::read);
   if (ended && input_was_closed) {
-    std::fprintf(stderr, "%s: standard input is closed\n", program);
+    tell("standard input is closed");
     return;
   }
   std::string why;
@@ -187,13 +186,13 @@ void read_one(Tape& tape, long long& v, int test, const char* name) {
   } else {
     why = "input ended" + short_line();
   }
-  std::fprintf(stderr, "%s: test %d: %s: %s\n", program, test, name, why.c_str());
+  tell("test " + std::to_string(test) + ": " + name + ": " + why);
 }
 
 // After the last read, a word that ran on can take the rest of its word:
 // nothing reads after it.
 void finish_last(Tape& tape) {
-  if (!run_on || read_failed) return;
+  if (!run_on || reading_failed()) return;
   tape.finish_word();
   refuse_run_on(tape);
 }
@@ -202,30 +201,9 @@ std::optional<Tape> tape;
 
 }  // namespace
 
-std::string quoted(std::string_view word, bool named_line_ends) {
-  std::string text = "\"";
-  for (const char byte : word) {
-    const auto ch = static_cast<unsigned char>(byte);
-    if (named_line_ends && (ch == '\n' || ch == '\r' || ch == '\t')) {
-      text += ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : "\\t";
-    } else if (ch == '"' || ch == '\\') {
-      text += '\\';
-      text += byte;
-    } else if (ch < 0x20 || ch > 0x7e) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-      text += hex;
-    } else {
-      text += byte;
-    }
-  }
-  return text + '"';
-}
-
-void start_reading(const char* name, bool input_closed) {
-  program = name;
+void start_reading(bool input_closed) {
   input_was_closed = input_closed;
-  read_failed = false;
+  forget(Failure::read);
   run_on.reset();
   lines_used = 0;
   tape.emplace(std::cin.rdbuf());
@@ -255,4 +233,4 @@ void read_test(int t, TestValues& test) {
   if (t == last_test) finish_last(*tape);
 }
 
-bool reading_failed() { return read_failed; }
+bool reading_failed() { return failed(Failure::read); }

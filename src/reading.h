@@ -7,18 +7,17 @@
 
 #include <initializer_list>
 #include <string>
-#include <string_view>
 
 #include "paths.h"
 
 // Puts the reader between std::cin and the stream buffer std::cin reads
-// from (standard input), before anything is read, for `program`, the name
-// its messages start with; where standard input was closed at the start,
-// input that ends at once is named so. start_program does this, once. Each
+// from (standard input), before anything is read; where standard input was
+// closed at the start, input that ends at once is named so. Its messages
+// start with the program's name (messages.h). start_program does this, once. Each
 // call begins a reading afresh, no failure and no line counted, around the
 // buffer std::cin has then (not the reader of an earlier call), which lets
 // tests/reading_test.cpp read one input after another in one process.
-void start_reading(const char* program, bool input_closed);
+void start_reading(bool input_closed);
 
 // Reads test t's six values into `test`, n, m, a, b, c and d, in that order.
 // After a failure the stream stays failed and no later read changes a value,
@@ -33,10 +32,5 @@ std::string spaced(std::initializer_list<long long> values);
 // A test's six values so, on one line: "5 5 1 1 3 5".
 std::string spaced(const TestValues& test);
 
-// A word as messages quote it: within `"`, bytes outside printable ASCII as
-// \xHH, `"` and `\` behind a `\`; with named_line_ends, line ends and tabs
-// as \n, \r and \t, where what is quoted is a file's lines.
-std::string quoted(std::string_view word, bool named_line_ends = false);
-
-// Whether a read failed or a word ran on: exit status 1.
+// Whether a read failed or a word ran on (Failure::read).
 bool reading_failed();

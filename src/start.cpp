@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -20,11 +19,11 @@
 #include <unistd.h>
 #endif
 
+#include "messages.h"
 #include "reading.h"
 
 namespace {
 
-const char* program = "gen";  // the name messages start with
 bool input_closed = false;
 bool output_closed = false;
 
@@ -51,7 +50,7 @@ bool fill_standard_streams() {
     if (fd == 1) output_closed = true;
     // Descriptors below fd are open, so the lowest free one is fd itself.
     if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
-      std::fprintf(stderr, "%s: /dev/null: %s\n", program, std::strerror(errno));
+      tell("/dev/null", std::strerror(errno));
       return false;
     }
   }
@@ -61,22 +60,19 @@ bool fill_standard_streams() {
 
 }  // namespace
 
-bool start_program(const char* name, int argc, char** argv) {
-  program = name;
+bool start_program(const char* name) {
+  name_program(name);
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   std::set_terminate(on_terminate);
   if (!fill_standard_streams()) return false;
-  if (argc > 1)
-    std::fprintf(stderr, "%s: arguments are ignored: %s reads standard input (%s < %s)\n", program,
-                 program, program, argv[1]);
-  start_reading(program, input_closed);
+  start_reading(input_closed);
   return true;
 }
 
 void out_of_memory() {
-  std::fprintf(stderr, "%s: memory exhausted\n", program);
+  tell("memory exhausted");
   std::_Exit(2);
 }
 
@@ -105,7 +101,7 @@ void on_terminate() {
     if (probe == nullptr) out_of_memory();
     std::free(probe);
   }
-  std::fprintf(stderr, "%s: internal error: %s\n", program, what);
+  tell("internal error", what);
   std::_Exit(internal_error);
 }
 

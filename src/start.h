@@ -8,12 +8,10 @@
 // run; an end by std::terminate goes through on_terminate(), so memory that
 // runs out ends it with out_of_memory(); each closed standard stream is
 // filled from the null device, so that no file opened later takes its
-// number; arguments are named as ignored, as `gen input.txt` would
-// otherwise wait in silence for values from the terminal (gen-plan takes
-// options of its own and passes none here); and the reader is put between
-// std::cin and standard input. Messages start with `program`. False, named,
+// number; and the reader is put between std::cin and standard input.
+// `program` is the name messages start with (name_program). False, named,
 // where a closed stream cannot be filled.
-bool start_program(const char* program, int argc, char** argv);
+bool start_program(const char* program);
 
 // Ends the run where memory ran out, even for the exception that says so:
 // "<program>: memory exhausted", status 2. What was written so far is whole,

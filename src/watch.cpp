@@ -9,6 +9,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "messages.h"
 #include "progress.h"
 #include "reading.h"
 #include "test_numbers.h"
@@ -223,12 +224,12 @@ int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove
   }
   if (gen.kind == GenSeen::Kind::unknown)
     screen.say(
-        "gen-plan: this system does not show which gen holds the folder: the files are "
-        "followed until all five answers are written\n");
+        prefixed("this system does not show which gen holds the folder: the files are "
+                 "followed until all five answers are written\n"));
   else if (gen.kind == GenSeen::Kind::running && !gen.cpu_known)
     screen.say(
-        "gen-plan: gen's CPU time cannot be read here: how far it is comes from the "
-        "time since its test began, against the forecast\n");
+        prefixed("gen's CPU time cannot be read here: how far it is comes from the "
+                 "time since its test began, against the forecast\n"));
   Follower follower(senses, plan, screen);
   const auto going = [&] {
     gen = senses.gen();

@@ -8,7 +8,11 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
+
+#include "messages.h"
 
 namespace {
 
@@ -44,21 +48,28 @@ INSTANTIATE_TEST_SUITE_P(Refused, Times,
                                          Time{"1sec", {}}, Time{"1m", {}}, Time{"1hs", {}},
                                          Time{"1,5s", {}}));
 
-std::optional<Options> read(std::vector<const char*> args) {
+std::variant<Options, Refusal> parse(std::vector<const char*> args) {
+  name_program("gen-plan");
   args.insert(args.begin(), "gen-plan");
   return options(static_cast<int>(args.size()), const_cast<char**>(args.data()));
+}
+
+std::optional<Options> read(std::vector<const char*> args) {
+  std::variant<Options, Refusal> parsed = parse(std::move(args));
+  if (Options* o = std::get_if<Options>(&parsed)) return std::move(*o);
+  return std::nullopt;
 }
 
 // One time stands for all five tests; five are kept in order, as given.
 TEST(Options, KeepATimeForEachTest) {
   const std::optional<Options> one = read({"--fit", "1h"});
   ASSERT_TRUE(one);
-  EXPECT_EQ(one->budgets, std::vector<double>(5, 3600));
-  EXPECT_EQ(one->times, std::vector<std::string>(5, "1h"));
+  EXPECT_EQ(one->budgets, std::vector<Options::Budget>(5, {"1h", 3600}));
   const std::optional<Options> five = read({"--fit=1s,2s,3min,4h,500ms"});
   ASSERT_TRUE(five);
-  EXPECT_EQ(five->budgets, (std::vector<double>{1, 2, 180, 14400, 0.5}));
-  EXPECT_EQ(five->times, (std::vector<std::string>{"1s", "2s", "3min", "4h", "500ms"}));
+  EXPECT_EQ(five->budgets,
+            (std::vector<Options::Budget>{
+                {"1s", 1}, {"2s", 2}, {"3min", 180}, {"4h", 14400}, {"500ms", 0.5}}));
   const std::optional<Options> plain = read({});
   ASSERT_TRUE(plain);
   EXPECT_TRUE(plain->budgets.empty());
@@ -68,11 +79,72 @@ TEST(Options, KeepATimeForEachTest) {
   ASSERT_TRUE(check);
   EXPECT_TRUE(check->check);
   EXPECT_TRUE(check->help);
+  // A refusal is a value: nothing is said while the line is read.
   testing::internal::CaptureStderr();
   EXPECT_FALSE(read({"--fit", "1s,2s"}));
   EXPECT_FALSE(read({"--fit", "1s", "--check"}));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("usage: gen-plan"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+// Each form refused, and what its message says after the prefix; the usage
+// line goes with every one.
+struct RefusalCase {
+  std::vector<const char*> args;
+  const char* why;
+};
+
+void PrintTo(const RefusalCase& k, std::ostream* os) { *os << k.why; }
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, SayWhy) {
+  const std::variant<Options, Refusal> parsed = parse(GetParam().args);
+  const Refusal* refusal = std::get_if<Refusal>(&parsed);
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_EQ(refusal->why, GetParam().why);
+  EXPECT_STREQ(refusal->usage_line, usage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, Refusals,
+    testing::Values(
+        RefusalCase{{"--fit"}, "--fit: no time given"},
+        RefusalCase{{"--fit", "1s,2s"},
+                    "--fit 1s,2s: 2 times, where it takes one for all five tests or five"},
+        RefusalCase{{"--fit=1s,2s,3s,4s,5s,6s"},
+                    "--fit 1s,2s,3s,4s,5s,6s: 6 times, where it takes one for all five tests or "
+                    "five"},
+        RefusalCase{{"--fit", "1x"},
+                    "--fit: not a time: \"1x\" (a number and a unit, more than 0: 500ms, 90s, "
+                    "1.5min, 1h)"},
+        RefusalCase{{"--fit="},
+                    "--fit: not a time: \"\" (a number and a unit, more than 0: 500ms, 90s, "
+                    "1.5min, 1h)"},
+        RefusalCase{{"--fit", "5s,", "10s"},
+                    "10s: --fit's times are separated by commas, without spaces (--fit "
+                    "5s,10s,...)"},
+        RefusalCase{{"--fit", "5s, 10s, 1s, 2s, 3s"},
+                    "\"5s, 10s, 1s, 2s, 3s\": --fit's times are separated by commas, without "
+                    "spaces (--fit 5s,10s,1s,2s,3s)"},
+        RefusalCase{{"--fit", "1s", "2s"},
+                    "2s: --fit's times are separated by commas, without spaces (--fit 1s,2s,...)"},
+        RefusalCase{{"--fit", "1s", "--fit", "2s"}, "--fit is given twice"},
+        RefusalCase{{"--bogus"}, "unknown option: --bogus"},
+        RefusalCase{{"-\x01"}, "unknown option: \"-\\x01\""},
+        RefusalCase{{""}, "\"\": gen-plan reads standard input (gen-plan < \"\")"},
+        RefusalCase{{"in.txt"}, "in.txt: gen-plan reads standard input (gen-plan < in.txt)"},
+        RefusalCase{{"run", "--watch"}, "run: the folder follows --watch (gen-plan --watch run)"},
+        RefusalCase{{"a", "--check"}, "a: the folder follows --check (gen-plan --check a)"},
+        RefusalCase{{"--check", "a", "b"}, "b: --check takes one folder"},
+        RefusalCase{{"--watch", "a", "b"}, "b: --watch takes one folder"},
+        RefusalCase{{"--check", "--check"}, "--check is given twice"},
+        RefusalCase{{"--check", "--watch"},
+                    "--check and --watch do not go together: --watch proves the files when gen "
+                    "ends"},
+        RefusalCase{{"--check", "--fit", "1s"},
+                    "--check and --fit do not go together: --check reads the files gen wrote"},
+        RefusalCase{{"--fit", "1s", "--watch"},
+                    "--watch and --fit do not go together: --watch follows a run of gen"}));
 
 // --check and --watch take the folder after them, where one follows that is
 // no option; the working folder (empty) otherwise.

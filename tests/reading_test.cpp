@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "paths.h"
 #include "test_numbers.h"
 
@@ -29,7 +30,8 @@ Read read_all(const std::string& input, const char* program = "gen", bool closed
   std::streambuf* const standard = std::cin.rdbuf(&source);
   std::cin.clear();
   testing::internal::CaptureStderr();
-  start_reading(program, closed);
+  name_program(program);
+  start_reading(closed);
   Read read;
   TestValues test;  // zero, as at gen's start, and kept from test to test
   for (int t = first_test; t <= last_test; ++t) {
@@ -180,7 +182,8 @@ TEST(Quoted, EscapesEachByteClass) {
       {"a\nb\r\t", true, "\"a\\nb\\r\\t\""},
       {"\v\f", true, "\"\\x0B\\x0C\""},  // only line ends and tabs are named
   };
-  for (const QuoteCase& k : cases) EXPECT_EQ(quoted(k.word, k.named_line_ends), k.text) << k.text;
+  for (const QuoteCase& k : cases)
+    EXPECT_EQ(quoted(k.word, {.line_ends = k.named_line_ends}), k.text) << k.text;
 }
 
 TEST(Spaced, WritesValuesInDecimalOneSpaceBetween) {

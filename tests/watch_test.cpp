@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "progress.h"
 #include "run_point.h"
 #include "test_numbers.h"
@@ -211,6 +212,7 @@ TEST(Watch, UsesTheClockWithoutGensCpuTime) {
   run.walks = {0.5, 0.5, 10, 0.5, 0.5};
   run.share = 0.5;
   run.cpu_shown = false;
+  name_program("gen-plan");  // as gen-plan's start names it
   const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
   EXPECT_TRUE(has_line(w,
                        "gen-plan: gen's CPU time cannot be read here: how far it is comes "
