@@ -6,7 +6,6 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
-#include <new>
 
 #include "band_count.h"
 #include "check.h"
@@ -110,8 +109,7 @@ TestPlan CpuPlanner::operator()(const TestValues& v) {
   TestPlan plan;
   plan.paths = count_paths(v);
   const std::int64_t rows = walk_rows(v);
-  const std::uint64_t ceiling = needs_room(rows) ? memory_ceiling() : no_ceiling;
-  if (rows > 0 && !fits(rows, ceiling)) {
+  if (!memory_verdict(rows).fits) {
     plan.why_none = "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
                     " rows, which gen refuses";
     return plan;
@@ -128,12 +126,7 @@ TestPlan CpuPlanner::operator()(const TestValues& v) {
 void CpuPlanner::time_costs() {
   if (timed_) return;
   timed_ = true;
-  try {
-    if (memory_ceiling() >= small_walk)
-      costs_ = measure_costs(Machine{thread_seconds, thread_seconds, whole_core, 0.25});
-  } catch (const NotEnoughMemory&) {
-  } catch (const std::bad_alloc&) {
-  }
+  costs_ = measure_costs(std::nullopt, Machine{thread_seconds, thread_seconds, whole_core, 0.25});
 }
 
 }  // namespace

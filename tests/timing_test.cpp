@@ -120,7 +120,8 @@ struct StandIn {
     const std::size_t i = readings++;
     return i < crowded.size() ? crowded[i] : 1;
   }
-  static Machine machine() { return {clock, wall, crowd, 0}; }
+  static std::uint64_t room() { return no_ceiling; }
+  static Machine machine() { return {clock, wall, crowd, 0, room}; }
   static std::int32_t walk(const TestValues& t) {
     // The clock is read once before each walk, and each walk is timed.
     EXPECT_EQ(calls, 2 * static_cast<int>(timed.size()) + 1);
@@ -136,7 +137,7 @@ struct StandIn {
     timed.push_back(walked);
     return static_cast<std::int32_t>(work.paths);
   }
-  static Costs measure() { return measure_costs(machine(), walk); }
+  static Costs measure() { return measure_costs(std::nullopt, machine(), walk).value(); }
   // The walks measure_costs times, as its first round shows them: each
   // round times each walk once.
   static std::size_t distinct() {
@@ -351,8 +352,9 @@ TEST(MeasureCosts, FitTheOneWalkAClockSees) {
   static Work seen;
   now = 0;
   seen = {};
-  const Machine machine{[] { return now; }, [] { return now; }, [] { return 1.0; }, 0};
-  const Costs got = measure_costs(machine, [](const TestValues& t) {
+  const Machine machine{[] { return now; }, [] { return now; }, [] { return 1.0; }, 0,
+                        StandIn::room};
+  const Costs got = *measure_costs(std::nullopt, machine, [](const TestValues& t) {
     const Work work = count_work(t);
     if (work.rows > 1000) {
       now += forecast(work, typical).seconds;
@@ -377,12 +379,10 @@ TEST(MeasureCosts, AreNoneWhereAWalkCannotBeMade) {
     static int fail_at;
     walks = 0;
     fail_at = failing;
-    EXPECT_THROW(measure_costs(StandIn::machine(),
-                               [](const TestValues& t) {
-                                 if (++walks == fail_at) throw NotEnoughMemory(1);
-                                 return walk_probe(t);
-                               }),
-                 NotEnoughMemory);
+    EXPECT_FALSE(measure_costs(std::nullopt, StandIn::machine(), [](const TestValues& t) {
+      if (++walks == fail_at) throw NotEnoughMemory(1);
+      return walk_probe(t);
+    }));
     EXPECT_EQ(walks, failing);
   }
 }
