@@ -387,4 +387,41 @@ TEST(MeasureCosts, AreNoneWhereAWalkCannotBeMade) {
   }
 }
 
+// The one schedule, as a run takes it: costs worked from a while are
+// checked by two batches, and stand where those agree; where they do not,
+// three more (up to five while they disagree) are measured and theirs
+// stand. Under a memory ceiling too small for a probe walk, none is walked:
+// no costs at first, and those worked from stand after.
+std::uint64_t tight_room() { return small_walk - 1; }
+
+TEST(MeasureCosts, CheckCostsWorkedFromAndKeepThemWhereTheyAgree) {
+  StandIn::reset(typical, {});
+  const std::optional<Costs> kept = measure_costs(typical, StandIn::machine(), StandIn::walk);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, typical);
+  EXPECT_EQ(StandIn::rounds(), 2u * 3);
+
+  StandIn::reset(typical, {});
+  const Costs before = times(2, typical);
+  const std::optional<Costs> moved = measure_costs(before, StandIn::machine(), StandIn::walk);
+  ASSERT_TRUE(moved);
+  expect_costs(*moved, typical);
+  EXPECT_EQ(StandIn::rounds(), 5u * 3);
+}
+
+TEST(MeasureCosts, WalkNoProbeUnderACeilingTooSmallForOne) {
+  Machine tight = StandIn::machine();
+  tight.room = tight_room;
+  StandIn::reset(typical, {});
+  EXPECT_FALSE(measure_costs(std::nullopt, tight, StandIn::walk));
+  EXPECT_TRUE(StandIn::timed.empty());
+  const std::optional<Costs> kept = measure_costs(times(2, typical), tight, StandIn::walk);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, times(2, typical));
+  EXPECT_TRUE(StandIn::timed.empty());
+  // At small_walk exactly, the probes may be walked.
+  tight.room = [] { return small_walk; };
+  EXPECT_TRUE(measure_costs(std::nullopt, tight, StandIn::walk));
+}
+
 }  // namespace
