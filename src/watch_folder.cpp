@@ -107,11 +107,11 @@ double whole_core() { return 1; }
 
 TestPlan CpuPlanner::operator()(const TestValues& v) {
   TestPlan plan;
-  plan.paths = count_paths(v);
-  const std::int64_t rows = walk_rows(v);
-  if (!memory_verdict(rows).fits) {
-    plan.why_none = "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
-                    " rows, which gen refuses";
+  const Work work = count_work(v);  // counted once, for the paths and the forecast
+  plan.paths = work.paths;
+  if (!memory_verdict(work.rows).fits) {
+    plan.why_none = "not enough memory to walk " +
+                    with_commas(static_cast<std::uint64_t>(work.rows)) + " rows, which gen refuses";
     return plan;
   }
   time_costs();
@@ -119,7 +119,7 @@ TestPlan CpuPlanner::operator()(const TestValues& v) {
     plan.why_none = "not timed: not enough memory to time a walk here";
     return plan;
   }
-  plan.cpu = forecast(count_work(v), *costs_);
+  plan.cpu = forecast(work, *costs_);
   return plan;
 }
 
