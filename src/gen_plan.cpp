@@ -1,10 +1,10 @@
 // gen-plan: reads the parameters of tests 36 to 40 as gen reads them, and
 // writes for each the number of paths gen's count walks and how long it takes
 // here, then the run's time; with --fit, moves each test's target to the one
-// whose walk takes longest within a time; with --check, proves the files
-// gen wrote; with --watch, follows a gen writing them (watch.h). Costs about 0.3 s of CPU time over
-// a second or two, most of it timing f's costs, and a few MB; tests/gen_plan_command_test.cpp runs
-// it end to end.
+// whose walk takes longest within a time (fit_run.h); with --check, proves
+// the files gen wrote; with --watch, follows a gen writing them (watch.h).
+// Costs about 0.3 s of CPU time over a second or two, most of it timing f's
+// costs, and a few MB; tests/gen_plan_command_test.cpp runs it end to end.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,14 +13,12 @@
 #include <optional>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "band_count.h"
 #include "check.h"
-#include "fit.h"
+#include "fit_run.h"
 #include "memory.h"
 #include "messages.h"
-#include "paths.h"
 #include "plan_options.h"
 #include "reading.h"
 #include "start.h"
@@ -53,129 +51,18 @@ void say(const std::string& line) {
   }
 }
 
-// f's costs here, as the timing's batches have them; none where not even a
-// probe walk could be laid out, then or in an earlier batch.
-bool timed(std::optional<Timing>& timing, int batches, int most) {
-  // The timed walks take up to small_walk of rows, which a memory cgroup too
-  // small for them would not refuse but end by its OOM killer: as under
-  // ulimit -v, the run is then untimed.
-  if (timing && memory_ceiling() < small_walk) timing.reset();
-  if (!timing) return false;
-  try {
-    timing->measure(batches, most);
-    return true;
-  } catch (const NotEnoughMemory&) {
-  } catch (const std::bad_alloc&) {
-  }
-  timing.reset();
-  return false;
-}
-
-std::optional<Costs> costs_of(const std::optional<Timing>& timing) {
-  if (!timing) return std::nullopt;
-  return timing->costs();
-}
-
-// A test moved to the target whose walk takes longest within its time, and
-// what its line says of that after the given values, or the test kept.
-struct Moved {
-  TestValues test;
-  std::string told;
-  bool longest = false;  // no reachable target takes longer
-};
-
-Moved fitted(const TestValues& given, std::size_t i, const Options& o,
-             const std::optional<Costs>& costs) {
-  if (!costs) return {given, ": kept"};
-  // Walks that would not fit in memory are no candidates.
-  const Fitted fit = fit_target(given, o.budgets[i].seconds, *costs, memory_ceiling());
-  TestValues test = given;
-  if (fit.found) {
-    test.c = fit.c;
-    test.d = fit.d;
-    return {test, " -> " + spaced(test), fit.longest};
-  }
-  if (!fit.reachable) return {test, ": kept, as no cell is reachable from the start"};
-  return {test, ": kept, as no target fits in " + o.budgets[i].text + " (the shortest walk, " +
-                    time_text(fit.shortest.seconds, fit.shortest.at_least) + ")"};
-}
-
-// The test's paths and gen's time for them, as its line ends, and the
-// test's part of the run's total.
-std::string figures(const TestValues& test, int t, const std::optional<Costs>& costs,
-                    RunTotal& total) {
-  std::string text = paths_text(count_paths(test)) + ", ";
-  const std::int64_t rows = walk_rows(test);
-  // As gen asks it, for each walk large enough to be refused on it.
-  const std::uint64_t ceiling = needs_room(rows) ? memory_ceiling() : no_ceiling;
-  if (rows > 0 && !fits(rows, ceiling)) {
-    total.refused(t);
-    return text + "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
-           " rows (" + bytes_text(static_cast<std::uint64_t>(rows) * bytes_per_row) + " needed, " +
-           bytes_text(ceiling) + " available)";
-  }
-  if (!costs) {
-    total.untimed(t);
-    return text + "not timed: not enough memory to time a walk here";
-  }
-  const Forecast time = forecast(count_work(test), *costs);
-  total.add(time);
-  return text + time_text(time.seconds, time.at_least) +
-         memory_text(rows, needs_room(rows) ? memory_free() : no_ceiling);
-}
-
-std::string line_of(int t, const TestValues& v) {
-  return "test " + std::to_string(t) + ": " + spaced(v);
-}
-
 // Each test read, and its line; then the run's line.
 void plan() {
   RunTotal total;
-  std::optional<Timing> timing{std::in_place};
-  timed(timing, 5, 7);
+  const std::optional<Costs> costs = measure_costs();
   TestValues test;  // one value for all five, as a failed read keeps the last
   for (int t = first_test; t <= last_test; ++t) {
     read_test(t, test);
-    say(line_of(t, test) + ": " + figures(test, t, costs_of(timing), total) + "\n");
+    const Work work = count_work(test);  // counted once, for the paths and the forecast
+    say(test_opening(t, test) + ": " +
+        test_figures(t, work, memory_verdict(work.rows), costs, total) + "\n");
   }
   say(total.line() + "\n");
-}
-
-// All five tests read, then each fitted, then f's costs measured again, as
-// the machine may have been at a fast moment before, and each fitted again
-// where the costs moved: the fitted tests on standard output, their lines on
-// standard error. Where a read failed, nothing is fitted or written.
-void fit_all(const Options& o) {
-  std::optional<Timing> timing{std::in_place};
-  timed(timing, 5, 7);
-  std::vector<TestValues> given;
-  TestValues test;  // one value for all five, as a failed read keeps the last
-  for (int t = first_test; t <= last_test; ++t) {
-    read_test(t, test);
-    given.push_back(test);
-  }
-  if (reading_failed()) return;
-  std::vector<Moved> moved;
-  std::optional<Costs> costs = costs_of(timing);
-  for (std::size_t i = 0; i < given.size(); ++i) moved.push_back(fitted(given[i], i, o, costs));
-  // Where two batches after the search disagree with the costs fitted to,
-  // the machine has changed, or was at a moment: five batches of now stand.
-  std::optional<Timing> after{std::in_place};
-  if (costs && timed(after, 2, 2) && !agree(after->costs(), *costs) && timed(after, 3, 5)) {
-    costs = after->costs();
-    for (std::size_t i = 0; i < given.size(); ++i) moved[i] = fitted(given[i], i, o, costs);
-  }
-  RunTotal total;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    const TestValues& v = moved[i].test;
-    say(spaced(v) + "\n");
-    const int t = first_test + static_cast<int>(i);
-    const std::string line = line_of(t, given[i]) + moved[i].told + ": " +
-                             figures(v, t, costs, total) +
-                             (moved[i].longest ? ", the longest walk from this start" : "");
-    std::fputs((line + "\n").c_str(), stderr);
-  }
-  std::fputs((total.line() + "\n").c_str(), stderr);
 }
 
 // The columns of the terminal standard output is, or 80.
@@ -235,7 +122,7 @@ int main(int argc, char** argv) {
     if (given->budgets.empty())
       plan();
     else
-      fit_all(*given);
+      fit_tests(*given, say);
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }

@@ -41,9 +41,9 @@ static void run_test(int t) {
   // it, as a limit may change between tests, and while none of gen's files
   // is open: a process short of descriptors would otherwise find none to
   // read it with, and take that as no limit.
-  if (needs_room(walk_rows(current))) {
-    room = memory_ceiling();
-    static bool told = false;  // once a run
+  room = memory_verdict(walk_rows(current)).available;
+  {
+    static bool told = false;  // once a run, after the reading that found it
     if (memory_limit_unread() && !told) {
       told = true;
       tell(

@@ -107,6 +107,10 @@ std::uint64_t walk_room(std::uint64_t free_bytes) {
   return left / 513 * 512 + left % 513 * 512 / 513;
 }
 
+std::uint64_t walk_memory(std::uint64_t row_bytes) {
+  return row_bytes + row_bytes / 512 + own_memory;
+}
+
 bool statm_pages(const char* text, std::uint64_t& size, std::uint64_t& data) {
   unsigned long long field[6] = {};
   if (std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &field[0], &field[1], &field[2], &field[3],
@@ -129,3 +133,13 @@ std::uint64_t memory_ceiling() {
 bool memory_limit_unread() { return limit_unread; }
 
 std::uint64_t memory_free() { return free_now(); }
+
+MemoryVerdict memory_verdict(std::int64_t rows, std::uint64_t (*ceiling)()) {
+  MemoryVerdict verdict;
+  if (rows > 0) verdict.needed = static_cast<std::uint64_t>(rows) * bytes_per_row;
+  // Read for each walk large enough to be refused on it, as a limit may
+  // change between tests; a smaller walk is never refused.
+  if (needs_room(rows)) verdict.available = ceiling();
+  verdict.fits = rows <= 0 || fits(rows, verdict.available);
+  return verdict;
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "paths.h"
+
 // What a walk costs beside its rows, whose pages it touches after the
 // ceiling is read: the answer file's buffer, the kernel's records of that
 // file, and the pages the kernel takes for gen beyond what a group's use
@@ -29,6 +31,23 @@ std::uint64_t walk_room(std::uint64_t free_bytes);
 // of ulimit -v and ulimit -d leave the process. Windows: the available
 // physical memory. The largest value where nothing is known.
 std::uint64_t memory_ceiling();
+
+// gen's verdict on a walk over `rows` rows: whether it lays the walk out,
+// the bytes its rows need, and the bytes of rows the memory leaves it
+// (no_ceiling where the walk is too small to be refused, and the ceiling is
+// not asked). The one rule gen's loop, gen-plan and its lines follow.
+struct MemoryVerdict {
+  bool fits = true;
+  std::uint64_t needed = 0;
+  std::uint64_t available = no_ceiling;
+};
+// The verdict with the ceiling as `ceiling` gives it, asked only where
+// needs_room(rows): memory_ceiling() here, a stand-in in the tests.
+MemoryVerdict memory_verdict(std::int64_t rows, std::uint64_t (*ceiling)() = memory_ceiling);
+
+// What a walk whose rows take `row_bytes` takes in all: its rows, their page
+// tables and own_memory, the bytes walk_room leaves rows of.
+std::uint64_t walk_memory(std::uint64_t row_bytes);
 
 // The machine's memory free now, in bytes, without the page cache it would
 // have to give back first: MemFree in /proc/meminfo (Windows: the available

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ctime>
 #include <iterator>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -255,10 +256,36 @@ Costs Timing::costs() const {
   return k;
 }
 
-Costs measure_costs(Machine machine, Walker walker) {
+namespace {
+
+// `batches` more, up to `most` while they disagree, or false where the
+// memory leaves no room for a probe walk or its rows are refused.
+bool measured(Timing& timing, const Machine& machine, int batches, int most) {
+  // The probes take up to small_walk of rows: under a smaller ceiling, as
+  // under ulimit -v, the run is untimed.
+  if (machine.room() < small_walk) return false;
+  try {
+    timing.measure(batches, most);
+    return true;
+  } catch (const NotEnoughMemory&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Costs> measure_costs(const std::optional<Costs>& before, Machine machine,
+                                   Walker walker) {
   Timing timing(walker, machine);
-  timing.measure(5, 7);
-  return timing.costs();
+  if (!before) {
+    if (!measured(timing, machine, 5, 7)) return std::nullopt;
+    return timing.costs();
+  }
+  if (measured(timing, machine, 2, 2) && !agree(timing.costs(), *before) &&
+      measured(timing, machine, 3, 5))
+    return timing.costs();
+  return before;
 }
 
 bool agree(const Costs& one, const Costs& other) {

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "band_count.h"
+#include "memory.h"
 #include "paths.h"
 
 // What each kind of work costs f here, in seconds; a cost left out is none.
 struct Costs {
   double per_path = 0, per_step = 0, per_row = 0, per_turn = 0, per_wheel = 0;
+
+  bool operator==(const Costs&) const = default;
 
   // The cost of one kind of work: the one place that pairs kinds and costs.
   constexpr double& operator[](WorkKind kind) { return this->*cost_of(kind); }
@@ -58,11 +62,13 @@ using Clock = double (*)();
 double thread_seconds();
 double wall_seconds();
 double crowd_share();
+// And the bytes of rows a walk may take here, read before each measurement.
 struct Machine {
   Clock cpu = thread_seconds;
   Clock wall = wall_seconds;
   Clock crowd = crowd_share;
   double pause = 0.25;
+  std::uint64_t (*room)() = memory_ceiling;
 };
 using Walker = std::int32_t (*)(const TestValues& walk);
 std::int32_t walk_probe(const TestValues& walk);  // f's walk, with no ceiling
@@ -101,9 +107,16 @@ class Timing {
   Machine machine_;
   std::vector<Batch> batches_;
 };
-// Five batches, and two more where they disagree: about 0.25 s of CPU time
-// over 1.3 s.
-Costs measure_costs(Machine machine = {}, Walker walker = walk_probe);
+// f's costs for a run, on gen-plan's one schedule of measuring them: five
+// batches, and two more where they disagree, about 0.25 s of CPU time over
+// 1.3 s. Given the costs a run has worked from for a while (`before`, as
+// --fit's search), two batches now instead, and where they disagree with
+// `before` (the machine has changed, or was at a moment then), three to five
+// more, whose costs stand; `before` stands otherwise. None where not even a
+// probe walk can be laid out: a memory ceiling under small_walk, which a
+// memory cgroup would not refuse but end by its OOM killer, or rows refused.
+std::optional<Costs> measure_costs(const std::optional<Costs>& before = std::nullopt,
+                                   Machine machine = {}, Walker walker = walk_probe);
 
 // Whether two measurements agree: the walks timed take within the factor
 // batches agree by at both.

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
-#include <new>
 
 #include "band_count.h"
 #include "check.h"
@@ -108,12 +107,11 @@ double whole_core() { return 1; }
 
 TestPlan CpuPlanner::operator()(const TestValues& v) {
   TestPlan plan;
-  plan.paths = count_paths(v);
-  const std::int64_t rows = walk_rows(v);
-  const std::uint64_t ceiling = needs_room(rows) ? memory_ceiling() : no_ceiling;
-  if (rows > 0 && !fits(rows, ceiling)) {
-    plan.why_none = "not enough memory to walk " + with_commas(static_cast<std::uint64_t>(rows)) +
-                    " rows, which gen refuses";
+  const Work work = count_work(v);  // counted once, for the paths and the forecast
+  plan.paths = work.paths;
+  if (!memory_verdict(work.rows).fits) {
+    plan.why_none = "not enough memory to walk " +
+                    with_commas(static_cast<std::uint64_t>(work.rows)) + " rows, which gen refuses";
     return plan;
   }
   time_costs();
@@ -121,19 +119,14 @@ TestPlan CpuPlanner::operator()(const TestValues& v) {
     plan.why_none = "not timed: not enough memory to time a walk here";
     return plan;
   }
-  plan.cpu = forecast(count_work(v), *costs_);
+  plan.cpu = forecast(work, *costs_);
   return plan;
 }
 
 void CpuPlanner::time_costs() {
   if (timed_) return;
   timed_ = true;
-  try {
-    if (memory_ceiling() >= small_walk)
-      costs_ = measure_costs(Machine{thread_seconds, thread_seconds, whole_core, 0.25});
-  } catch (const NotEnoughMemory&) {
-  } catch (const std::bad_alloc&) {
-  }
+  costs_ = measure_costs(std::nullopt, Machine{thread_seconds, thread_seconds, whole_core, 0.25});
 }
 
 }  // namespace

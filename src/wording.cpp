@@ -115,7 +115,7 @@ std::string memory_text(std::int64_t rows, std::uint64_t free_bytes) {
   // Past what is free, the kernel gives back cache page by page as the walk
   // touches its rows, which took gen two to three times as long here.
   if (bytes > walk_room(free_bytes)) {
-    const std::uint64_t needed = bytes + bytes / 512 + own_memory;
+    const std::uint64_t needed = walk_memory(bytes);
     text += ", " + bytes_text(needed - std::min(needed, free_bytes)) +
             " more than is free now (the system frees it first, which takes gen longer)";
   }
@@ -149,4 +149,24 @@ std::string RunTotal::line() const {
     left_out += (left_out.empty() ? "" : ", and ") + tests(untimed_) + ", which could not be timed";
   if (!left_out.empty()) text += ", without " + left_out;
   return text;
+}
+
+std::string test_figures(int test, const Work& work, const MemoryVerdict& memory,
+                         const std::optional<Costs>& costs, RunTotal& total,
+                         std::uint64_t (*free_now)()) {
+  std::string text = paths_text(work.paths) + ", ";
+  if (!memory.fits) {
+    total.refused(test);
+    return text + "not enough memory to walk " +
+           with_commas(static_cast<std::uint64_t>(work.rows)) + " rows (" +
+           bytes_text(memory.needed) + " needed, " + bytes_text(memory.available) + " available)";
+  }
+  if (!costs) {
+    total.untimed(test);
+    return text + "not timed: not enough memory to time a walk here";
+  }
+  const Forecast time = forecast(work, *costs);
+  total.add(time);
+  return text + time_text(time.seconds, time.at_least) +
+         memory_text(work.rows, needs_room(work.rows) ? free_now() : no_ceiling);
 }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "band_count.h"
+#include "memory.h"
 #include "timing.h"
 
 // "178 paths", "1 path", "more than 10^15 paths"; "under 1 ms", "about 50
@@ -42,3 +45,12 @@ class RunTotal {
   bool at_least_ = false;
   std::vector<int> refused_, untimed_;
 };
+
+// A test's figures as its line ends them, from its walk's work as the count
+// gives it, gen's memory verdict on the walk and f's costs here (none where
+// they could not be timed): "178 paths, about 2 ms", or why the walk has no
+// time; the test's part goes into `total`. The memory free now is read
+// (`free_now`) only for a walk timed that is large enough to be refused.
+std::string test_figures(int test, const Work& work, const MemoryVerdict& memory,
+                         const std::optional<Costs>& costs, RunTotal& total,
+                         std::uint64_t (*free_now)() = memory_free);

@@ -1,7 +1,8 @@
 // The parsers the memory ceiling is read with, on lines of their own:
 // mountinfo's lines and escapes, the mount roots and group paths they give,
-// /proc/self/cgroup's lines, statm's figures, the small files' figures, and
-// the room a walk may take of what is free. Pure functions, a few
+// /proc/self/cgroup's lines, statm's figures, the small files' figures, the
+// room a walk may take of what is free and gen's verdict on a walk's memory
+// at its edges, on a stand-in ceiling. Pure functions, a few
 // microseconds in all; gen itself reads them end to end in gen_memory_test.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,6 +146,56 @@ TEST(WalkRoom, LeavesThePageTablesAndGensOwn) {
                                     (UINT64_MAX - 1 - own_memory) % 513 * 512 / 513},
                {UINT64_MAX, UINT64_MAX}};
   for (const auto& k : cases) EXPECT_EQ(walk_room(k.free), k.room) << k.free;
+}
+
+// gen's verdict on a walk, at its edges: a walk under small_walk is never
+// refused and asks no ceiling; a larger one fits where its rows take the
+// ceiling exactly, and not a byte past it; a walk of no rows needs nothing.
+std::uint64_t ceiling_now;
+int ceilings_read;
+std::uint64_t stand_in_ceiling() {
+  ++ceilings_read;
+  return ceiling_now;
+}
+
+TEST(MemoryVerdict, FitsUpToTheCeilingForWalksLargeEnoughToAsk) {
+  constexpr std::int64_t small = small_walk / bytes_per_row;  // the first walk that asks
+  const struct {
+    std::int64_t rows;
+    std::uint64_t ceiling;
+    bool asked, fits;
+  } cases[] = {{0, 0, false, true},
+               {1, 0, false, true},
+               {small - 1, 0, false, true},
+               {small, 0, true, false},
+               {small, small_walk, true, true},
+               {small, small_walk - 1, true, false},
+               {small + 1, small_walk + bytes_per_row, true, true},
+               {small + 1, small_walk + bytes_per_row - 1, true, false},
+               {1LL << 32, (1ULL << 32) * bytes_per_row, true, true},
+               {1LL << 32, (1ULL << 32) * bytes_per_row - 1, true, false},
+               {1LL << 32, no_ceiling, true, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.rows << " rows, ceiling " << k.ceiling);
+    ceiling_now = k.ceiling;
+    ceilings_read = 0;
+    const MemoryVerdict got = memory_verdict(k.rows, stand_in_ceiling);
+    EXPECT_EQ(ceilings_read, k.asked ? 1 : 0);
+    EXPECT_EQ(got.fits, k.fits);
+    EXPECT_EQ(got.needed, static_cast<std::uint64_t>(k.rows) * bytes_per_row);
+    EXPECT_EQ(got.available, k.asked ? k.ceiling : no_ceiling);
+  }
+}
+
+// All a walk takes is what walk_room leaves rows of: its rows, one 512th for
+// their page tables, and own_memory.
+TEST(MemoryVerdict, AWalksMemoryIsWhatWalkRoomLeavesRowsOf) {
+  EXPECT_EQ(walk_memory(0), own_memory);
+  EXPECT_EQ(walk_memory(511), 511 + own_memory);
+  EXPECT_EQ(walk_memory(512), 513 + own_memory);
+  EXPECT_EQ(walk_memory(512 * 4096), 513 * 4096 + own_memory);
+  for (const std::uint64_t rows : {512ULL, 512ULL * 4096, 1ULL << 30})
+    EXPECT_EQ(walk_room(walk_memory(rows)), rows) << rows;
 }
 
 // A figure of a group's files from a file of the suite's own.

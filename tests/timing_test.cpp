@@ -120,7 +120,8 @@ struct StandIn {
     const std::size_t i = readings++;
     return i < crowded.size() ? crowded[i] : 1;
   }
-  static Machine machine() { return {clock, wall, crowd, 0}; }
+  static std::uint64_t room() { return no_ceiling; }
+  static Machine machine() { return {clock, wall, crowd, 0, room}; }
   static std::int32_t walk(const TestValues& t) {
     // The clock is read once before each walk, and each walk is timed.
     EXPECT_EQ(calls, 2 * static_cast<int>(timed.size()) + 1);
@@ -136,7 +137,7 @@ struct StandIn {
     timed.push_back(walked);
     return static_cast<std::int32_t>(work.paths);
   }
-  static Costs measure() { return measure_costs(machine(), walk); }
+  static Costs measure() { return measure_costs(std::nullopt, machine(), walk).value(); }
   // The walks measure_costs times, as its first round shows them: each
   // round times each walk once.
   static std::size_t distinct() {
@@ -351,8 +352,9 @@ TEST(MeasureCosts, FitTheOneWalkAClockSees) {
   static Work seen;
   now = 0;
   seen = {};
-  const Machine machine{[] { return now; }, [] { return now; }, [] { return 1.0; }, 0};
-  const Costs got = measure_costs(machine, [](const TestValues& t) {
+  const Machine machine{[] { return now; }, [] { return now; }, [] { return 1.0; }, 0,
+                        StandIn::room};
+  const Costs got = *measure_costs(std::nullopt, machine, [](const TestValues& t) {
     const Work work = count_work(t);
     if (work.rows > 1000) {
       now += forecast(work, typical).seconds;
@@ -377,14 +379,49 @@ TEST(MeasureCosts, AreNoneWhereAWalkCannotBeMade) {
     static int fail_at;
     walks = 0;
     fail_at = failing;
-    EXPECT_THROW(measure_costs(StandIn::machine(),
-                               [](const TestValues& t) {
-                                 if (++walks == fail_at) throw NotEnoughMemory(1);
-                                 return walk_probe(t);
-                               }),
-                 NotEnoughMemory);
+    EXPECT_FALSE(measure_costs(std::nullopt, StandIn::machine(), [](const TestValues& t) {
+      if (++walks == fail_at) throw NotEnoughMemory(1);
+      return walk_probe(t);
+    }));
     EXPECT_EQ(walks, failing);
   }
+}
+
+// The one schedule, as a run takes it: costs worked from a while are
+// checked by two batches, and stand where those agree; where they do not,
+// three more (up to five while they disagree) are measured and theirs
+// stand. Under a memory ceiling too small for a probe walk, none is walked:
+// no costs at first, and those worked from stand after.
+std::uint64_t tight_room() { return small_walk - 1; }
+
+TEST(MeasureCosts, CheckCostsWorkedFromAndKeepThemWhereTheyAgree) {
+  StandIn::reset(typical, {});
+  const std::optional<Costs> kept = measure_costs(typical, StandIn::machine(), StandIn::walk);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, typical);
+  EXPECT_EQ(StandIn::rounds(), 2u * 3);
+
+  StandIn::reset(typical, {});
+  const Costs before = times(2, typical);
+  const std::optional<Costs> moved = measure_costs(before, StandIn::machine(), StandIn::walk);
+  ASSERT_TRUE(moved);
+  expect_costs(*moved, typical);
+  EXPECT_EQ(StandIn::rounds(), 5u * 3);
+}
+
+TEST(MeasureCosts, WalkNoProbeUnderACeilingTooSmallForOne) {
+  Machine tight = StandIn::machine();
+  tight.room = tight_room;
+  StandIn::reset(typical, {});
+  EXPECT_FALSE(measure_costs(std::nullopt, tight, StandIn::walk));
+  EXPECT_TRUE(StandIn::timed.empty());
+  const std::optional<Costs> kept = measure_costs(times(2, typical), tight, StandIn::walk);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, times(2, typical));
+  EXPECT_TRUE(StandIn::timed.empty());
+  // At small_walk exactly, the probes may be walked.
+  tight.room = [] { return small_walk; };
+  EXPECT_TRUE(measure_costs(std::nullopt, tight, StandIn::walk));
 }
 
 }  // namespace

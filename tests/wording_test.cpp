@@ -1,6 +1,7 @@
 // How gen-plan writes its figures: counts with commas, times in the unit
 // that reads best at each of its boundaries, sizes in bytes to EB, the
-// memory a large walk names, and the run's last line. Microseconds.
+// memory a large walk names, a test's figures from its count, verdict and
+// costs, and the run's last line. Microseconds.
 #include "wording.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,64 @@ TEST(RunTotal, NamesEachListInTheOrderGiven) {
   bound.untimed(36);
   EXPECT_EQ(bound.line(),
             "all five tests: more than 2 days, without test 36, which could not be timed");
+}
+
+// A test's figures, from its work, gen's memory verdict and the costs, on
+// a stand-in of the memory free now: the paths always, then the verdict's
+// refusal, no costs, or the forecast and what a large walk names of its
+// memory; each its part of the run's line, the free memory read only for a
+// large walk timed.
+int free_reads;
+std::uint64_t free_bytes;
+std::uint64_t stand_in_free() {
+  ++free_reads;
+  return free_bytes;
+}
+
+TEST(TestFigures, EndATestsLineFromItsCountVerdictAndCosts) {
+  const Costs costs{1e-3, 0, 0, 0, 0};  // a millisecond a path
+  const Work small{178, 0, 5, 0, 0}, large{2, 0, 250'000'000, 0, 0};
+  const MemoryVerdict roomy{}, refused{false, 4'000'000'000, 1'500'000'000};
+  const struct {
+    Work work;
+    MemoryVerdict memory;
+    bool timed;
+    std::uint64_t free;
+    std::string figures, total;
+    int reads;
+  } cases[] = {
+      {small, roomy, true, 0, "178 paths, about 180 ms", "all five tests: about 180 ms", 0},
+      {small, roomy, false, 0, "178 paths, not timed: not enough memory to time a walk here",
+       "all five tests: under 1 ms, without test 37, which could not be timed", 0},
+      {large, refused, true, 0,
+       "2 paths, not enough memory to walk 250,000,000 rows (4 GB needed, 1.5 GB available)",
+       "all five tests: under 1 ms, without test 37, which gen will refuse", 0},
+      {large,
+       {true, 4'000'000'000, 8'000'000'000},
+       true,
+       no_ceiling,
+       "2 paths, about 2 ms, 4 GB of rows",
+       "all five tests: about 2 ms",
+       1},
+      {large,
+       {true, 4'000'000'000, 8'000'000'000},
+       true,
+       3'000'000'000,
+       "2 paths, about 2 ms, 4 GB of rows, 1 GB more than is free now (the system frees it "
+       "first, which takes gen longer)",
+       "all five tests: about 2 ms",
+       1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.figures);
+    RunTotal total;
+    free_reads = 0;
+    free_bytes = k.free;
+    const std::optional<Costs> given = k.timed ? std::optional<Costs>(costs) : std::nullopt;
+    EXPECT_EQ(test_figures(37, k.work, k.memory, given, total, stand_in_free), k.figures);
+    EXPECT_EQ(total.line(), k.total);
+    EXPECT_EQ(free_reads, k.reads);
+  }
 }
 
 }  // namespace
