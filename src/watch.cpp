@@ -207,6 +207,9 @@ bool all_ten(Senses& senses) {
 
 int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove,
           const Screen& screen, const std::function<void()>& ready) {
+  // Taken before the first look at gen: a run that starts after it, even
+  // while the forecasts are readied, writes its first input file later.
+  const double since = senses.now();
   GenSeen gen = senses.gen();
   if (gen.kind == GenSeen::Kind::none && all_ten(senses)) return prove();
   ready();
@@ -214,7 +217,6 @@ int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove
     screen.say("waiting for gen to start writing in this folder\n");
     // A run short enough to start and end between two looks is known by
     // the input file it wrote first.
-    const double since = senses.now();
     const auto written = [&] {
       const FileLook first = senses.look(run_file(first_test, "in"));
       return first.exists && first.written >= since - 0.01;

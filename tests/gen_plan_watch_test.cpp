@@ -243,6 +243,26 @@ TEST_F(Watch, NeverKeepsGenOut) {
   }
 }
 
+// A run over in a moment, started 0.2 s after the watcher (while it times
+// f's costs) or just before it: the watcher never misses it, and proves it.
+TEST_F(Watch, NeverMissesAShortRun) {
+  for (int i = 0; i < 12; ++i) {
+    clear_work();
+    const bool gen_first = i % 2 == 1;
+    pid_t gen = 0, watcher = 0;
+    if (gen_first) gen = start_gen(thirty);
+    watcher = start_plan({"--watch"});
+    if (!gen_first) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      gen = start_gen(thirty);
+    }
+    ASSERT_EQ(finish(gen).status, 0) << "run " << i;
+    const Result r = end_plan(watcher, 20);
+    EXPECT_EQ(r.status, 0) << "run " << i << (gen_first ? ", gen first: " : ": ") << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("all five tests right\n")) << "run " << i << ": " << r.out;
+  }
+}
+
 #ifdef LOCK_SPY_PATH
 // Not even for a moment: the watcher, following a run and waiting for one,
 // makes no call that locks a file.

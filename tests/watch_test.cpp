@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,7 +103,9 @@ struct Watched {
   int proofs = 0;
 };
 
-Watched watch_played(Played& run, const std::vector<double>& foreseen, bool terminal = false) {
+Watched watch_played(
+    Played& run, const std::vector<double>& foreseen, bool terminal = false,
+    const std::function<void()>& ready = [] {}) {
   Watched w;
   const Planner plan = [&](const TestValues& v) {
     TestPlan p;
@@ -117,7 +120,7 @@ Watched watch_played(Played& run, const std::vector<double>& foreseen, bool term
         ++w.proofs;
         return 0;
       },
-      screen);
+      screen, ready);
   std::string line;
   for (const char ch : w.said) {
     if (ch != '\n') {
@@ -274,6 +277,20 @@ TEST(Watch, SeesARunBetweenTwoLooks) {
   run.walks = {0.01, 0.01, 0.01, 0.01, 0.01};
   const Watched w = watch_played(run, {0.01, 0.01, 0.01, 0.01, 0.01});
   EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.proofs, 1);
+  EXPECT_TRUE(has_line(w, "test 40: answer written in 10 ms, about 10 ms foreseen")) << w.said;
+}
+
+// A run that starts and ends while the watcher readies its forecasts, which
+// take it seconds: its files are this run's, proved as gen ends.
+TEST(Watch, SeesARunWhileItReadies) {
+  Played run;
+  run.start = 0.2;
+  run.walks = {0.01, 0.01, 0.01, 0.01, 0.01};
+  run.stop_after = 40;  // Ctrl-C after ten seconds unseen
+  const Watched w =
+      watch_played(run, {0.01, 0.01, 0.01, 0.01, 0.01}, false, [&] { run.clock += 2; });
+  EXPECT_EQ(w.status, 0) << w.said;
   EXPECT_EQ(w.proofs, 1);
   EXPECT_TRUE(has_line(w, "test 40: answer written in 10 ms, about 10 ms foreseen")) << w.said;
 }
