@@ -161,7 +161,7 @@ void Follower::follow(const RunPoint& point, double now, double cpu) {
     return;
   }
   const Progress p = progress(now, cpu);
-  if (screen_.terminal) return show(bar_line(test_, p, 20), false);
+  if (screen_.terminal) return show(fitted_line(test_, p, screen_.columns), false);
   const int tenth = static_cast<int>(std::floor(10 * p.spent / p.foreseen));
   if (tenth > tenth_) show(progress_line(test_, p), true);
   tenth_ = std::max(tenth_, tenth);

@@ -105,7 +105,7 @@ struct Watched {
 
 Watched watch_played(
     Played& run, const std::vector<double>& foreseen, bool terminal = false,
-    const std::function<void()>& ready = [] {}) {
+    const std::function<void()>& ready = [] {}, int columns = 80) {
   Watched w;
   const Planner plan = [&](const TestValues& v) {
     TestPlan p;
@@ -113,7 +113,7 @@ Watched watch_played(
     p.cpu = Forecast{foreseen.at(static_cast<std::size_t>(v.n - first_test)), false};
     return p;
   };
-  const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, 80};
+  const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, columns};
   w.status = watch(
       run, plan,
       [&] {
@@ -334,6 +334,34 @@ TEST(Watch, RedrawsTheLineAtATerminal) {
       << w.said;
   // Never a line end inside a test's redrawn line.
   EXPECT_EQ(w.lines.size(), 5u);
+}
+
+// At a narrow terminal the redrawn line fits, one column to spare: the bar
+// narrowed, then gone, then the time so far; the time left always there.
+TEST(Watch, FitsTheLineToTheTerminal) {
+  const std::pair<int, std::string> cases[] = {
+      {80, "test 38: [#########-----------] 45 %, 4.5 s so far, about 5.5 s left"},
+      {60, "test 38: [####-------] 45 %, 4.5 s so far, about 5.5 s left"},
+      {50, "test 38: 45 %, 4.5 s so far, about 5.5 s left"},
+      {40, "test 38: 45 %, about 5.5 s left"},
+  };
+  for (const auto& [columns, line] : cases) {
+    Played run;
+    run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+    const Watched w = watch_played(
+        run, {0.5, 0.5, 10, 0.5, 0.5}, true, [] {}, columns);
+    EXPECT_NE(w.said.find("\r\033[K" + line + "\r"), std::string::npos) << columns << w.said;
+    // Each line redrawn in place is narrower than the terminal, and says
+    // the time left.
+    for (std::size_t at = w.said.find("\r\033[Ktest 38: "); at != std::string::npos;
+         at = w.said.find("\r\033[Ktest 38: ", at + 1)) {
+      const std::size_t end = w.said.find_first_of("\r\n", at + 1);
+      const std::string drawn = w.said.substr(at + 4, end - at - 4);
+      if (w.said[end] == '\n' || drawn.find(" %") == std::string::npos) continue;
+      EXPECT_LT(drawn.size(), static_cast<std::size_t>(columns)) << drawn;
+      EXPECT_TRUE(drawn.ends_with(" left")) << drawn;
+    }
+  }
 }
 
 // Ctrl-C: the watcher alone stops, its line ended, nothing proved.
