@@ -214,7 +214,9 @@ int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove
   if (gen.kind == GenSeen::Kind::none && all_ten(senses)) return prove();
   ready();
   if (gen.kind == GenSeen::Kind::none) {
-    screen.say("waiting for gen to start writing in this folder\n");
+    const std::string where =
+        screen.folder.empty() ? "this folder" : "the folder " + quoted(screen.folder);
+    screen.say("waiting for gen to start writing in " + where + "\n");
     // A run short enough to start and end between two looks is known by
     // the input file it wrote first.
     const auto written = [&] {

@@ -289,6 +289,17 @@ TEST_F(Watch, TakesTheFolderGiven) {
   EXPECT_EQ(watch.out, here.out);
 }
 
+// Waiting in a folder given, the watcher names it.
+TEST_F(Watch, NamesTheFolderGiven) {
+  const pid_t watcher = start_plan({"--watch", "work"}, root);
+  ASSERT_TRUE(within_ten_seconds([&] { return slurp(root / "watch.out").starts_with("waiting"); }))
+      << slurp(root / "watch.err");
+  kill(watcher, SIGINT);
+  const Result r = end_plan(watcher, 60);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  EXPECT_EQ(r.out, "waiting for gen to start writing in the folder \"work\"\n");
+}
+
 // --check while gen counts test 37: the test before it checked, 37 being
 // counted, the later ones not yet started, status 1; never "cut short".
 TEST_F(Watch, ChecksARunGoingOn) {

@@ -105,7 +105,7 @@ struct Watched {
 
 Watched watch_played(
     Played& run, const std::vector<double>& foreseen, bool terminal = false,
-    const std::function<void()>& ready = [] {}, int columns = 80) {
+    const std::function<void()>& ready = [] {}, int columns = 80, const std::string& folder = "") {
   Watched w;
   const Planner plan = [&](const TestValues& v) {
     TestPlan p;
@@ -113,7 +113,7 @@ Watched watch_played(
     p.cpu = Forecast{foreseen.at(static_cast<std::size_t>(v.n - first_test)), false};
     return p;
   };
-  const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, columns};
+  const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, columns, folder};
   w.status = watch(
       run, plan,
       [&] {
@@ -267,6 +267,18 @@ TEST(Watch, WaitsForGen) {
   ASSERT_FALSE(w.lines.empty());
   EXPECT_EQ(w.lines[0], "waiting for gen to start writing in this folder");
   EXPECT_TRUE(has_line(w, "test 36: 50 %, 1 s so far, about 1 s left")) << w.said;
+  EXPECT_EQ(w.status, 0);
+}
+
+// A folder given is named as gen quotes a value; "this folder" is the
+// working one's.
+TEST(Watch, NamesTheFolderItWaitsIn) {
+  Played run;
+  run.start = 5;
+  const Watched w = watch_played(
+      run, {1, 1, 1, 1, 1}, false, [] {}, 80, "runs/a b");
+  ASSERT_FALSE(w.lines.empty());
+  EXPECT_EQ(w.lines[0], "waiting for gen to start writing in the folder \"runs/a b\"");
   EXPECT_EQ(w.status, 0);
 }
 
