@@ -215,6 +215,29 @@ TEST_F(Watch, NamesTheTestAKilledGenCutShort) {
   EXPECT_TRUE(r.out.ends_with("3 of five tests wrong\n")) << r.out;
 }
 
+// gen stopped (SIGSTOP) in test 38, then continued: the watcher says each
+// once, as /proc shows gen's state.
+TEST_F(Watch, SaysGenIsStopped) {
+  const pid_t gen = start_gen("5 5 1 1 3 5\n4 5 1 1 1 5\n6 6 1 1 4 40\n6 6 1 1 6 6\n1 3 1 1 1 3\n");
+  const pid_t watcher = start_plan({"--watch"});
+  ASSERT_TRUE(within_ten_seconds([&] { return counting(38); }));
+  const auto said = [&](const char* words) {
+    return within_ten_seconds(
+        [&] { return slurp(root / "watch.out").find(words) != std::string::npos; });
+  };
+  ASSERT_TRUE(said("test 38: 6 6")) << slurp(root / "watch.out");
+  kill(gen, SIGSTOP);
+  EXPECT_TRUE(said("test 38: gen is stopped (by a signal, or Ctrl-Z)"))
+      << slurp(root / "watch.out");
+  kill(gen, SIGCONT);
+  EXPECT_TRUE(said("test 38: gen goes on")) << slurp(root / "watch.out");
+  kill(gen, SIGKILL);
+  finish(gen);
+  const Result r = end_plan(watcher, 60);
+  EXPECT_EQ(count_matching(lines_of(r.out), "test 38: gen is stopped{*}"), 1) << r.out;
+  EXPECT_EQ(count_matching(lines_of(r.out), "test 38: gen goes on"), 1) << r.out;
+}
+
 // No gen, the ten files there: proved at once, as --check proves them.
 TEST_F(Watch, ProvesAFinishedRunAtOnce) {
   ASSERT_EQ(finish(start_gen(thirty)).status, 0);

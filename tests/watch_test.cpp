@@ -35,8 +35,9 @@ class Played : public Senses {
 
   double now() override { return clock; }
   GenSeen gen() override {
-    if (clock < start || clock >= end()) return {GenSeen::Kind::none, false, 0, 0};
-    return {GenSeen::Kind::running, cpu_shown, cpu_shown ? cpu_at(clock) : 0, 7};
+    if (clock < start || clock >= end()) return {GenSeen::Kind::none, false, 0, 0, false};
+    return {GenSeen::Kind::running, cpu_shown, cpu_shown ? cpu_at(clock) : 0, 7,
+            clock >= stop_from && clock < stop_until};
   }
   FileLook look(const std::string& name) override {
     const auto all = files();
@@ -55,8 +56,16 @@ class Played : public Senses {
     return stop_after < 0 || ++pauses <= stop_after;
   }
 
-  double cpu_at(double wall) const { return std::max(0.0, (wall - start) * share); }
-  double wall_at(double cpu) const { return start + cpu / share; }
+  // gen stopped by a signal over [stop_from, stop_until): no CPU time then.
+  double stop_from = 1e9, stop_until = 1e9;
+  double cpu_at(double wall) const {
+    const double stopped = std::clamp(wall, stop_from, stop_until) - stop_from;
+    return std::max(0.0, (wall - start - stopped) * share);
+  }
+  double wall_at(double cpu) const {
+    const double running = start + cpu / share;
+    return running > stop_from ? running + stop_until - stop_from : running;
+  }
   double end() const {
     double total = 0;
     for (const double w : walks) total += w;
@@ -374,6 +383,48 @@ TEST(Watch, FitsTheLineToTheTerminal) {
       EXPECT_TRUE(drawn.ends_with(" left")) << drawn;
     }
   }
+}
+
+// gen stopped in test 38 for 20 s: said once, its going on once, and the
+// walk's figures go on from where they were, the stop in its time so far.
+TEST(Watch, SaysGenIsStopped) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.stop_from = 6;
+  run.stop_until = 26;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  const std::string stopped =
+      "test 38: gen is stopped (by a signal, or Ctrl-Z): its walk waits until gen is continued";
+  int stops = 0, goes = 0;
+  for (const std::string& line : w.lines) {
+    stops += line == stopped;
+    goes += line == "test 38: gen goes on";
+  }
+  EXPECT_EQ(stops, 1) << w.said;
+  EXPECT_EQ(goes, 1) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: 40 %, 4 s so far, about 6 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: 60 %, 26 s so far, about 4 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 30 s, about 10 s foreseen")) << w.said;
+  EXPECT_EQ(w.status, 0);
+}
+
+// Joined after such a stop, the share gen gets now is not the one it had:
+// the percent is said to be unknown, not reckoned wrong.
+TEST(Watch, KnowsNoPercentAfterAStopItDidNotSee) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.stop_from = 3;
+  run.stop_until = 33;
+  run.clock = 36;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w,
+                       "test 38: 36 s so far; how far is not known: gen was stopped or slowed "
+                       "before this watch began"))
+      << w.said;
+  for (const std::string& line : w.lines)
+    EXPECT_FALSE(line.starts_with("test 38: ") && line.find(" %,") != std::string::npos) << line;
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 40 s, about 10 s foreseen")) << w.said;
+  EXPECT_EQ(w.status, 0);
 }
 
 // Ctrl-C: the watcher alone stops, its line ended, nothing proved.
