@@ -82,7 +82,7 @@ int prove_or_watch(const Options& o) {
   }
   // Progress goes with the product, on standard output; redrawn in place
   // only where that is a terminal.
-  const int status = o.watch ? watch_folder(say, isatty(fileno(stdout)) != 0, columns())
+  const int status = o.watch ? watch_folder(say, isatty(fileno(stdout)) != 0, columns(), o.folder)
                              : check_folder(say, test_being_written());
   return exit_status(status);
 }

@@ -95,17 +95,17 @@ GenSeen GenLook::look() {
   // The holder found before, while it runs: its pid, not reused by another
   // process, as the start shows.
   if (pid_ > 0 && read_stat(pid_, s) && s.started == started_ && s.state != 'Z' && s.state != 'X')
-    return {GenSeen::Kind::running, true, s.cpu, s.started};
+    return {GenSeen::Kind::running, true, s.cpu, s.started, s.state == 'T' || s.state == 't'};
   pid_ = 0;
   const long long holder = folder_holder();
-  if (holder == -2) return {GenSeen::Kind::unknown, false, 0, 0};
-  if (holder == -1) return {GenSeen::Kind::none, false, 0, 0};
+  if (holder == -2) return {GenSeen::Kind::unknown, false, 0, 0, false};
+  if (holder == -1) return {GenSeen::Kind::none, false, 0, 0, false};
   if (holder > 0 && read_stat(holder, s) && s.state != 'Z' && s.state != 'X') {
     pid_ = holder;
     started_ = s.started;
-    return {GenSeen::Kind::running, true, s.cpu, s.started};
+    return {GenSeen::Kind::running, true, s.cpu, s.started, s.state == 'T' || s.state == 't'};
   }
-  return {GenSeen::Kind::running, false, 0, 0};
+  return {GenSeen::Kind::running, false, 0, 0, false};
 }
 
 #elif defined(_WIN32)
@@ -128,9 +128,9 @@ GenSeen GenLook::look() {
                 static_cast<unsigned long>(info.nFileIndexHigh),
                 static_cast<unsigned long>(info.nFileIndexLow));
   const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name);
-  if (mutex == nullptr) return {GenSeen::Kind::none, false, 0, 0};
+  if (mutex == nullptr) return {GenSeen::Kind::none, false, 0, 0, false};
   CloseHandle(mutex);
-  return {GenSeen::Kind::running, false, 0, 0};
+  return {GenSeen::Kind::running, false, 0, 0, false};
 }
 
 #else

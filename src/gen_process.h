@@ -1,7 +1,7 @@
 // The gen writing in the working folder, found beside it without taking the
-// folder's lock: on Linux the lock's holder in /proc/locks and its CPU time
-// in /proc/PID/stat, on Windows the folder's mutex looked up by name. A few
-// small reads a look; tests/watch_test.cpp and tests/gen_plan_watch_test.cpp.
+// folder's lock: on Linux the lock's holder in /proc/locks, its CPU time and
+// state (stopped or not) in /proc/PID/stat, on Windows the folder's mutex by
+// name. A few small reads a look; tests/watch_test.cpp, gen_plan_watch_test.
 #pragma once
 
 // What a look finds of the gen holding the working folder.
@@ -11,6 +11,7 @@ struct GenSeen {
   bool cpu_known = false;     // its CPU time read
   double cpu = 0;             // seconds of CPU time gen has had, all its tests
   long long started = 0;      // gen's start, in the system's ticks: a second gen differs
+  bool stopped = false;       // by a signal (state T): its walk waits
 };
 
 // Looks for the gen holding the working folder now, and its CPU time. Never

@@ -145,7 +145,11 @@ std::optional<std::string> take_folder(int& i, int argc, char** argv, Options& o
   bool& given = arg == "--check" ? o.check : o.watch;
   if (given) return arg + " is given twice";
   given = true;
-  if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-")) o.folder = argv[++i];
+  if (i + 1 == argc || std::string_view(argv[i + 1]).starts_with("-")) return std::nullopt;
+  o.folder = argv[++i];
+  // An empty argument, as an unset variable gives, names no folder: the
+  // working one would be taken in its place.
+  if (o.folder.empty()) return shown(o.folder) + ": " + arg + "'s folder is an empty name";
   return std::nullopt;
 }
 

@@ -62,3 +62,16 @@ std::string bar_line(int test, const Progress& p, int width) {
   return "test " + std::to_string(test) + ": [" + std::string(static_cast<std::size_t>(done), '#') +
          std::string(static_cast<std::size_t>(width - done), '-') + "] " + figures(p);
 }
+
+std::string fitted_line(int test, const Progress& p, int columns) {
+  const std::size_t room = static_cast<std::size_t>(std::max(columns - 1, 1));
+  const std::string full = progress_line(test, p);
+  // The bar's brackets and the space after them take 3 more.
+  const long bar = std::min(20L, static_cast<long>(room) - static_cast<long>(full.size()) - 3);
+  if (bar >= 5) return bar_line(test, p, static_cast<int>(bar));
+  if (full.size() <= room) return full;
+  const std::string brief =
+      p.past() ? "longer than foreseen: " + took_text(p.elapsed) + " so far"
+               : std::to_string(p.percent()) + " %, " + time_text(p.left(), false) + " left";
+  return ("test " + std::to_string(test) + ": " + brief).substr(0, room);
+}

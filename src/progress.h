@@ -49,5 +49,10 @@ std::string progress_line(int test, const Progress& p);
 // The same with a bar of `width` characters after the test's number, for a
 // terminal: "test 38: [#########-----------] 45 %, ...".
 std::string bar_line(int test, const Progress& p, int width);
+// The line for a terminal `columns` wide, one column kept free so that it
+// never wraps: the bar as wide as the figures leave room for, at most 20;
+// without it where under 5 would be left; then without the time so far.
+// The test, the percent and the time left are the last to go.
+std::string fitted_line(int test, const Progress& p, int columns);
 // A duration as it was: "1 min 20 s", "300 ms".
 std::string took_text(double seconds);

@@ -42,6 +42,8 @@ class Follower {
   void begin(int t, bool counted);
   void finish(int t, bool answered);
   void follow(const RunPoint& point, double now, double cpu);
+  void join(const RunPoint& point, double now, double cpu);
+  bool stop_or_go(const GenSeen& gen, int t);
   void show(const std::string& line, bool whole);
   Progress progress(double now, double cpu) const;
 
@@ -57,6 +59,9 @@ class Follower {
   TestPlan figures_;
   double count_started_ = 0, cpu_at_start_ = 0, foreseen_wall_ = 0, now_ = 0, cpu_ = 0;
   bool counting_ = false;
+  bool start_unknown_ = false;  // gen's CPU time at the walk's start
+  bool stopped_ = false;        // gen seen stopped by a signal
+  bool cpu_known_ = false;      // gen's CPU time read, not the clock's
   int tenth_ = 0;
   bool open_ = false;  // a terminal line is being redrawn
 };
@@ -117,7 +122,7 @@ void Follower::finish(int t, bool answered) {
   }
   show(line, true);
   ++test_;
-  begun_ = counting_ = waits_said_ = false;
+  begun_ = counting_ = waits_said_ = start_unknown_ = false;
   waits_since_ = -1;
   tenth_ = 0;
 }
@@ -146,12 +151,15 @@ void Follower::follow(const RunPoint& point, double now, double cpu) {
     // Joined late in a walk, the CPU time gen had at its start is reckoned
     // at its share of a core, once a second shows it.
     if (now - point.count_started > 1 && !share_.known()) return;
-    counting_ = true;
-    count_started_ = point.count_started;
-    if (!begun_) begin(test_, true);
-    // What gen spent since its answer file was made, at its share now.
-    cpu_at_start_ =
-        std::clamp(cpu - std::max(now - count_started_, 0.0) * share_.share(), 0.0, cpu);
+    join(point, now, cpu);
+  }
+  if (start_unknown_) {
+    const std::string line = head + took_text(now - count_started_) +
+                             " so far; how far is not known: gen was stopped or slowed before "
+                             "this watch began";
+    if (screen_.terminal || tenth_ == 0) show(line, !screen_.terminal);
+    tenth_ = 1;
+    return;
   }
   if (!figures_.cpu || figures_.cpu->at_least) {
     if (screen_.terminal)
@@ -161,20 +169,53 @@ void Follower::follow(const RunPoint& point, double now, double cpu) {
     return;
   }
   const Progress p = progress(now, cpu);
-  if (screen_.terminal) return show(bar_line(test_, p, 20), false);
+  if (screen_.terminal) return show(fitted_line(test_, p, screen_.columns), false);
   const int tenth = static_cast<int>(std::floor(10 * p.spent / p.foreseen));
   if (tenth > tenth_) show(progress_line(test_, p), true);
   tenth_ = std::max(tenth_, tenth);
+}
+
+// The walk followed from here: the CPU time gen had at its start, reckoned
+// where the watcher joins late. gen is one thread, so that time lies between
+// none and the wall time gen ran before the walk; a reckoning outside them
+// (the share now is not the share gen had, as after a stop) is no figure.
+void Follower::join(const RunPoint& point, double now, double cpu) {
+  counting_ = true;
+  count_started_ = point.count_started;
+  if (!begun_) begin(test_, true);
+  const double reckoned = cpu - std::max(now - count_started_, 0.0) * share_.share();
+  const FileLook first = senses_.look(run_file(first_test, "in"));
+  const double before = first.exists ? count_started_ - first.written : 0;
+  // The grain of the clocks and what gen spends before its first file.
+  constexpr double grain = 0.25;
+  start_unknown_ = cpu_known_ && (reckoned < -grain || reckoned > before + grain);
+  cpu_at_start_ = std::clamp(reckoned, 0.0, cpu);
+}
+
+// A stop or a going on of gen, said once each; whether gen is stopped. Its
+// share of a core is measured afresh once it goes on.
+bool Follower::stop_or_go(const GenSeen& gen, int t) {
+  if (gen.stopped == stopped_) return stopped_;
+  stopped_ = gen.stopped;
+  close_line();
+  const std::string head = "test " + std::to_string(t) + ": ";
+  screen_.say(head + (stopped_ ? "gen is stopped (by a signal, or Ctrl-Z): its walk waits until "
+                                 "gen is continued\n"
+                               : "gen goes on\n"));
+  if (!stopped_) share_ = CoreShare{};
+  return stopped_;
 }
 
 void Follower::step(const GenSeen& gen) {
   now_ = senses_.now();
   // Without gen's CPU time, the clock: a whole core assumed.
   cpu_ = gen.cpu_known ? gen.cpu : now_;
-  share_.add(now_, cpu_);
+  cpu_known_ = gen.cpu_known;
   const RunPoint point = where();
   advance(point);
-  if (point.stage != RunPoint::Stage::done) follow(point, now_, cpu_);
+  if (point.stage == RunPoint::Stage::done || stop_or_go(gen, point.test)) return;
+  share_.add(now_, cpu_);
+  follow(point, now_, cpu_);
 }
 
 bool Follower::ended() {
@@ -207,14 +248,18 @@ bool all_ten(Senses& senses) {
 
 int watch(Senses& senses, const Planner& plan, const std::function<int()>& prove,
           const Screen& screen, const std::function<void()>& ready) {
+  // Taken before the first look at gen: a run that starts after it, even
+  // while the forecasts are readied, writes its first input file later.
+  const double since = senses.now();
   GenSeen gen = senses.gen();
   if (gen.kind == GenSeen::Kind::none && all_ten(senses)) return prove();
   ready();
   if (gen.kind == GenSeen::Kind::none) {
-    screen.say("waiting for gen to start writing in this folder\n");
+    const std::string where =
+        screen.folder.empty() ? "this folder" : "the folder " + quoted(screen.folder);
+    screen.say("waiting for gen to start writing in " + where + "\n");
     // A run short enough to start and end between two looks is known by
     // the input file it wrote first.
-    const double since = senses.now();
     const auto written = [&] {
       const FileLook first = senses.look(run_file(first_test, "in"));
       return first.exists && first.written >= since - 0.01;

@@ -41,6 +41,7 @@ struct Screen {
   std::function<void(const std::string&)> say;
   bool terminal = false;  // the current line redrawn in place
   int columns = 80;
+  std::string folder;  // as given; empty: the working folder
 };
 
 // Looks between polls: a few a second at most.
@@ -57,7 +58,9 @@ int watch(
 
 // The same on the working folder, its files and the gen holding it, with
 // forecasts from f's costs timed here; Ctrl-C stops it.
-int watch_folder(const std::function<void(const std::string&)>& say, bool terminal, int columns);
+// `folder` is the one given, for the watcher's words: gen-plan is in it.
+int watch_folder(const std::function<void(const std::string&)>& say, bool terminal, int columns,
+                 const std::string& folder = "");
 
 // The test a gen writing in the working folder is on now: 0 where none
 // writes, or it has written all five answers.

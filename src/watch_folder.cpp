@@ -131,7 +131,8 @@ void CpuPlanner::time_costs() {
 
 }  // namespace
 
-int watch_folder(const std::function<void(const std::string&)>& say, bool terminal, int columns) {
+int watch_folder(const std::function<void(const std::string&)>& say, bool terminal, int columns,
+                 const std::string& folder) {
   // Ctrl-C stops the watcher, which gen, a process of its own, never hears
   // of from here.
   std::signal(SIGINT, on_interrupt);
@@ -139,7 +140,7 @@ int watch_folder(const std::function<void(const std::string&)>& say, bool termin
   auto planner = std::make_shared<CpuPlanner>();
   const Planner plan = [planner](const TestValues& v) { return (*planner)(v); };
   return watch(
-      senses, plan, [&] { return check_folder(say); }, Screen{say, terminal, columns},
+      senses, plan, [&] { return check_folder(say); }, Screen{say, terminal, columns, folder},
       [planner] { planner->time_costs(); });
 }
 

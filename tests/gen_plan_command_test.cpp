@@ -210,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "run: the folder follows --watch (gen-plan --watch run)"),
         refused("TwoFolders", {"--check", "run", "other"}, "other: --check takes one folder"),
         refused("WatchTwice", {"--watch", "--watch"}, "--watch is given twice"),
+        // An unset "$DIR": no folder, never the working one in its place.
+        refused("EmptyFolderToCheck", {"--check", ""}, "\"\": --check's folder is an empty name"),
+        refused("EmptyFolderToWatch", {"--watch", ""}, "\"\": --watch's folder is an empty name"),
         refused("CheckWithWatch", {"--check", "--watch"},
                 "--check and --watch do not go together: --watch proves the files when gen ends"),
         refused("WatchWithFit", {"--watch", "--fit", "1s"},

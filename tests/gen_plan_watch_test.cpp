@@ -215,6 +215,29 @@ TEST_F(Watch, NamesTheTestAKilledGenCutShort) {
   EXPECT_TRUE(r.out.ends_with("3 of five tests wrong\n")) << r.out;
 }
 
+// gen stopped (SIGSTOP) in test 38, then continued: the watcher says each
+// once, as /proc shows gen's state.
+TEST_F(Watch, SaysGenIsStopped) {
+  const pid_t gen = start_gen("5 5 1 1 3 5\n4 5 1 1 1 5\n6 6 1 1 4 40\n6 6 1 1 6 6\n1 3 1 1 1 3\n");
+  const pid_t watcher = start_plan({"--watch"});
+  ASSERT_TRUE(within_ten_seconds([&] { return counting(38); }));
+  const auto said = [&](const char* words) {
+    return within_ten_seconds(
+        [&] { return slurp(root / "watch.out").find(words) != std::string::npos; });
+  };
+  ASSERT_TRUE(said("test 38: 6 6")) << slurp(root / "watch.out");
+  kill(gen, SIGSTOP);
+  EXPECT_TRUE(said("test 38: gen is stopped (by a signal, or Ctrl-Z)"))
+      << slurp(root / "watch.out");
+  kill(gen, SIGCONT);
+  EXPECT_TRUE(said("test 38: gen goes on")) << slurp(root / "watch.out");
+  kill(gen, SIGKILL);
+  finish(gen);
+  const Result r = end_plan(watcher, 60);
+  EXPECT_EQ(count_matching(lines_of(r.out), "test 38: gen is stopped{*}"), 1) << r.out;
+  EXPECT_EQ(count_matching(lines_of(r.out), "test 38: gen goes on"), 1) << r.out;
+}
+
 // No gen, the ten files there: proved at once, as --check proves them.
 TEST_F(Watch, ProvesAFinishedRunAtOnce) {
   ASSERT_EQ(finish(start_gen(thirty)).status, 0);
@@ -243,6 +266,26 @@ TEST_F(Watch, NeverKeepsGenOut) {
   }
 }
 
+// A run over in a moment, started 0.2 s after the watcher (while it times
+// f's costs) or just before it: the watcher never misses it, and proves it.
+TEST_F(Watch, NeverMissesAShortRun) {
+  for (int i = 0; i < 12; ++i) {
+    clear_work();
+    const bool gen_first = i % 2 == 1;
+    pid_t gen = 0, watcher = 0;
+    if (gen_first) gen = start_gen(thirty);
+    watcher = start_plan({"--watch"});
+    if (!gen_first) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      gen = start_gen(thirty);
+    }
+    ASSERT_EQ(finish(gen).status, 0) << "run " << i;
+    const Result r = end_plan(watcher, 20);
+    EXPECT_EQ(r.status, 0) << "run " << i << (gen_first ? ", gen first: " : ": ") << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("all five tests right\n")) << "run " << i << ": " << r.out;
+  }
+}
+
 #ifdef LOCK_SPY_PATH
 // Not even for a moment: the watcher, following a run and waiting for one,
 // makes no call that locks a file.
@@ -267,6 +310,17 @@ TEST_F(Watch, TakesTheFolderGiven) {
   const Result watch = end_plan(start_plan({"--watch", work.c_str()}, root), 60);
   EXPECT_EQ(watch.status, 0);
   EXPECT_EQ(watch.out, here.out);
+}
+
+// Waiting in a folder given, the watcher names it.
+TEST_F(Watch, NamesTheFolderGiven) {
+  const pid_t watcher = start_plan({"--watch", "work"}, root);
+  ASSERT_TRUE(within_ten_seconds([&] { return slurp(root / "watch.out").starts_with("waiting"); }))
+      << slurp(root / "watch.err");
+  kill(watcher, SIGINT);
+  const Result r = end_plan(watcher, 60);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  EXPECT_EQ(r.out, "waiting for gen to start writing in the folder \"work\"\n");
 }
 
 // --check while gen counts test 37: the test before it checked, 37 being

@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"a", "--check"}, "a: the folder follows --check (gen-plan --check a)"},
         RefusalCase{{"--check", "a", "b"}, "b: --check takes one folder"},
         RefusalCase{{"--watch", "a", "b"}, "b: --watch takes one folder"},
+        RefusalCase{{"--check", ""}, "\"\": --check's folder is an empty name"},
+        RefusalCase{{"--watch", ""}, "\"\": --watch's folder is an empty name"},
         RefusalCase{{"--check", "--check"}, "--check is given twice"},
         RefusalCase{{"--check", "--watch"},
                     "--check and --watch do not go together: --watch proves the files when gen "

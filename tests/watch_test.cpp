@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ class Played : public Senses {
 
   double now() override { return clock; }
   GenSeen gen() override {
-    if (clock < start || clock >= end()) return {GenSeen::Kind::none, false, 0, 0};
-    return {GenSeen::Kind::running, cpu_shown, cpu_shown ? cpu_at(clock) : 0, 7};
+    if (clock < start || clock >= end()) return {GenSeen::Kind::none, false, 0, 0, false};
+    return {GenSeen::Kind::running, cpu_shown, cpu_shown ? cpu_at(clock) : 0, 7,
+            clock >= stop_from && clock < stop_until};
   }
   FileLook look(const std::string& name) override {
     const auto all = files();
@@ -54,8 +56,16 @@ class Played : public Senses {
     return stop_after < 0 || ++pauses <= stop_after;
   }
 
-  double cpu_at(double wall) const { return std::max(0.0, (wall - start) * share); }
-  double wall_at(double cpu) const { return start + cpu / share; }
+  // gen stopped by a signal over [stop_from, stop_until): no CPU time then.
+  double stop_from = 1e9, stop_until = 1e9;
+  double cpu_at(double wall) const {
+    const double stopped = std::clamp(wall, stop_from, stop_until) - stop_from;
+    return std::max(0.0, (wall - start - stopped) * share);
+  }
+  double wall_at(double cpu) const {
+    const double running = start + cpu / share;
+    return running > stop_from ? running + stop_until - stop_from : running;
+  }
   double end() const {
     double total = 0;
     for (const double w : walks) total += w;
@@ -102,7 +112,9 @@ struct Watched {
   int proofs = 0;
 };
 
-Watched watch_played(Played& run, const std::vector<double>& foreseen, bool terminal = false) {
+Watched watch_played(
+    Played& run, const std::vector<double>& foreseen, bool terminal = false,
+    const std::function<void()>& ready = [] {}, int columns = 80, const std::string& folder = "") {
   Watched w;
   const Planner plan = [&](const TestValues& v) {
     TestPlan p;
@@ -110,14 +122,14 @@ Watched watch_played(Played& run, const std::vector<double>& foreseen, bool term
     p.cpu = Forecast{foreseen.at(static_cast<std::size_t>(v.n - first_test)), false};
     return p;
   };
-  const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, 80};
+  const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, columns, folder};
   w.status = watch(
       run, plan,
       [&] {
         ++w.proofs;
         return 0;
       },
-      screen);
+      screen, ready);
   std::string line;
   for (const char ch : w.said) {
     if (ch != '\n') {
@@ -267,6 +279,18 @@ TEST(Watch, WaitsForGen) {
   EXPECT_EQ(w.status, 0);
 }
 
+// A folder given is named as gen quotes a value; "this folder" is the
+// working one's.
+TEST(Watch, NamesTheFolderItWaitsIn) {
+  Played run;
+  run.start = 5;
+  const Watched w = watch_played(
+      run, {1, 1, 1, 1, 1}, false, [] {}, 80, "runs/a b");
+  ASSERT_FALSE(w.lines.empty());
+  EXPECT_EQ(w.lines[0], "waiting for gen to start writing in the folder \"runs/a b\"");
+  EXPECT_EQ(w.status, 0);
+}
+
 // A run that starts and ends between two looks: followed from its files.
 TEST(Watch, SeesARunBetweenTwoLooks) {
   Played run;
@@ -274,6 +298,20 @@ TEST(Watch, SeesARunBetweenTwoLooks) {
   run.walks = {0.01, 0.01, 0.01, 0.01, 0.01};
   const Watched w = watch_played(run, {0.01, 0.01, 0.01, 0.01, 0.01});
   EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.proofs, 1);
+  EXPECT_TRUE(has_line(w, "test 40: answer written in 10 ms, about 10 ms foreseen")) << w.said;
+}
+
+// A run that starts and ends while the watcher readies its forecasts, which
+// take it seconds: its files are this run's, proved as gen ends.
+TEST(Watch, SeesARunWhileItReadies) {
+  Played run;
+  run.start = 0.2;
+  run.walks = {0.01, 0.01, 0.01, 0.01, 0.01};
+  run.stop_after = 40;  // Ctrl-C after ten seconds unseen
+  const Watched w =
+      watch_played(run, {0.01, 0.01, 0.01, 0.01, 0.01}, false, [&] { run.clock += 2; });
+  EXPECT_EQ(w.status, 0) << w.said;
   EXPECT_EQ(w.proofs, 1);
   EXPECT_TRUE(has_line(w, "test 40: answer written in 10 ms, about 10 ms foreseen")) << w.said;
 }
@@ -319,6 +357,76 @@ TEST(Watch, RedrawsTheLineAtATerminal) {
   EXPECT_EQ(w.lines.size(), 5u);
 }
 
+// At a narrow terminal the redrawn line fits, one column to spare: the bar
+// narrowed, then gone, then the time so far; the time left always there.
+TEST(Watch, FitsTheLineToTheTerminal) {
+  const std::pair<int, std::string> cases[] = {
+      {80, "test 38: [#########-----------] 45 %, 4.5 s so far, about 5.5 s left"},
+      {60, "test 38: [####-------] 45 %, 4.5 s so far, about 5.5 s left"},
+      {50, "test 38: 45 %, 4.5 s so far, about 5.5 s left"},
+      {40, "test 38: 45 %, about 5.5 s left"},
+  };
+  for (const auto& [columns, line] : cases) {
+    Played run;
+    run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+    const Watched w = watch_played(
+        run, {0.5, 0.5, 10, 0.5, 0.5}, true, [] {}, columns);
+    EXPECT_NE(w.said.find("\r\033[K" + line + "\r"), std::string::npos) << columns << w.said;
+    // Each line redrawn in place is narrower than the terminal, and says
+    // the time left.
+    for (std::size_t at = w.said.find("\r\033[Ktest 38: "); at != std::string::npos;
+         at = w.said.find("\r\033[Ktest 38: ", at + 1)) {
+      const std::size_t end = w.said.find_first_of("\r\n", at + 1);
+      const std::string drawn = w.said.substr(at + 4, end - at - 4);
+      if (w.said[end] == '\n' || drawn.find(" %") == std::string::npos) continue;
+      EXPECT_LT(drawn.size(), static_cast<std::size_t>(columns)) << drawn;
+      EXPECT_TRUE(drawn.ends_with(" left")) << drawn;
+    }
+  }
+}
+
+// gen stopped in test 38 for 20 s: said once, its going on once, and the
+// walk's figures go on from where they were, the stop in its time so far.
+TEST(Watch, SaysGenIsStopped) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.stop_from = 6;
+  run.stop_until = 26;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  const std::string stopped =
+      "test 38: gen is stopped (by a signal, or Ctrl-Z): its walk waits until gen is continued";
+  int stops = 0, goes = 0;
+  for (const std::string& line : w.lines) {
+    stops += line == stopped;
+    goes += line == "test 38: gen goes on";
+  }
+  EXPECT_EQ(stops, 1) << w.said;
+  EXPECT_EQ(goes, 1) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: 40 %, 4 s so far, about 6 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: 60 %, 26 s so far, about 4 s left")) << w.said;
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 30 s, about 10 s foreseen")) << w.said;
+  EXPECT_EQ(w.status, 0);
+}
+
+// Joined after such a stop, the share gen gets now is not the one it had:
+// the percent is said to be unknown, not reckoned wrong.
+TEST(Watch, KnowsNoPercentAfterAStopItDidNotSee) {
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  run.stop_from = 3;
+  run.stop_until = 33;
+  run.clock = 36;
+  const Watched w = watch_played(run, {0.5, 0.5, 10, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w,
+                       "test 38: 36 s so far; how far is not known: gen was stopped or slowed "
+                       "before this watch began"))
+      << w.said;
+  for (const std::string& line : w.lines)
+    EXPECT_FALSE(line.starts_with("test 38: ") && line.find(" %,") != std::string::npos) << line;
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 40 s, about 10 s foreseen")) << w.said;
+  EXPECT_EQ(w.status, 0);
+}
+
 // Ctrl-C: the watcher alone stops, its line ended, nothing proved.
 TEST(Watch, StopsOnCtrlC) {
   Played run;
@@ -329,119 +437,5 @@ TEST(Watch, StopsOnCtrlC) {
   EXPECT_EQ(w.proofs, 0);
   EXPECT_TRUE(w.said.ends_with("\n"));
 }
-
-// The share of a core: CPU time over wall time across the last seconds, a
-// whole core until they span one.
-TEST(CoreShare, FollowsTheLastSeconds) {
-  CoreShare s;
-  s.add(0, 0);
-  s.add(0.5, 0.1);
-  EXPECT_EQ(s.share(), 1);
-  for (int i = 2; i <= 40; ++i) s.add(0.25 * i, 0.25 * i * 0.5);
-  EXPECT_NEAR(s.share(), 0.5, 1e-9);
-  // A crowd comes: within the span, the share is the new one.
-  double cpu = 5;
-  for (int i = 41; i <= 60; ++i) s.add(0.25 * i, cpu += 0.25 * 0.25);
-  EXPECT_NEAR(s.share(), 0.25, 1e-9);
-}
-
-struct PercentCase {
-  double spent, foreseen;
-  int percent;
-};
-
-class Percents : public testing::TestWithParam<PercentCase> {};
-
-TEST_P(Percents, AreTheCpuTimesShare) {
-  const PercentCase& k = GetParam();
-  EXPECT_EQ((Progress{k.spent, k.foreseen, 1, 0}.percent()), k.percent);
-}
-
-INSTANTIATE_TEST_SUITE_P(Watch, Percents,
-                         testing::Values(PercentCase{0, 10, 0}, PercentCase{0.99, 10, 9},
-                                         PercentCase{1, 10, 10}, PercentCase{4.5, 10, 45},
-                                         PercentCase{9.99, 10, 99}, PercentCase{10, 10, 99},
-                                         PercentCase{30, 10, 99}));
-
-// Where gen is, from its files' times: name, written, empty. The ten files
-// of an earlier run at time -100 lie under this run's, which begins at 0.
-struct PointCase {
-  const char* name;
-  std::map<std::string, FileLook> files;
-  int test;
-  RunPoint::Stage stage;
-  std::vector<int> unanswered;
-};
-
-std::map<std::string, FileLook> earlier_and(std::map<std::string, FileLook> now) {
-  for (int t = first_test; t <= last_test; ++t)
-    for (const char* kind : {"in", "out"})
-      now.emplace(run_file(t, kind), FileLook{true, false, -100});
-  return now;
-}
-
-class Points : public testing::TestWithParam<PointCase> {};
-
-TEST_P(Points, ComeFromTheFilesTimes) {
-  const PointCase& k = GetParam();
-  const RunPoint p = run_point(
-      [&](const std::string& name) {
-        const auto found = k.files.find(name);
-        return found == k.files.end() ? FileLook{} : found->second;
-      },
-      [](int) { return true; });
-  EXPECT_EQ(p.test, k.test);
-  EXPECT_EQ(p.stage, k.stage);
-  EXPECT_EQ(p.unanswered, k.unanswered);
-}
-
-using Stage = RunPoint::Stage;
-
-INSTANTIATE_TEST_SUITE_P(
-    Watch, Points,
-    testing::Values(PointCase{"NoFiles", {}, 36, Stage::values, {}},
-                    // Test 36's files have no earlier file to be newer than: an earlier
-                    // run's read as done, which the watcher only asks of a gen running.
-                    PointCase{"EarlierRunOnly", earlier_and({}), 41, Stage::done, {}},
-                    PointCase{
-                        "CountingFirst",
-                        earlier_and({{".36.in", {true, false, 0}}, {".36.out", {true, true, 0.1}}}),
-                        36,
-                        Stage::counting,
-                        {}},
-                    // Test 36 answered; 37's earlier answer emptied, its input file not
-                    // yet written: its values are awaited, whatever the earlier run left.
-                    PointCase{"BetweenTests",
-                              earlier_and({{".36.in", {true, false, 0}},
-                                           {".36.out", {true, false, 5}},
-                                           {".37.out", {true, true, 5}}}),
-                              37,
-                              Stage::values,
-                              {}},
-                    PointCase{"AWalkRefused",
-                              earlier_and({{".36.in", {true, false, 0}},
-                                           {".36.out", {true, false, 5}},
-                                           {".37.in", {true, false, 5}},
-                                           {".37.out", {true, true, 5}},
-                                           {".38.in", {true, false, 5.1}},
-                                           {".38.out", {true, true, 5.1}}}),
-                              38,
-                              Stage::counting,
-                              {37}},
-                    PointCase{"AllAnswered",
-                              {{".36.in", {true, false, 0}},
-                               {".36.out", {true, false, 1}},
-                               {".37.in", {true, false, 1}},
-                               {".37.out", {true, false, 2}},
-                               {".38.in", {true, false, 2}},
-                               {".38.out", {true, false, 3}},
-                               {".39.in", {true, false, 3}},
-                               {".39.out", {true, false, 4}},
-                               {".40.in", {true, false, 4}},
-                               {".40.out", {true, false, 4}}},
-                              41,
-                              Stage::done,
-                              {}}),
-    [](const testing::TestParamInfo<PointCase>& k) { return k.param.name; });
 
 }  // namespace
