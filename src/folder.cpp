@@ -20,23 +20,28 @@
 #endif
 
 #ifdef _WIN32
-// A named mutex stands for the folder, named from its volume and file index,
-// which every path to the folder shares. The system drops it with the
-// process, however the run ends.
-bool hold_folder() {
+std::string folder_mutex_name() {
   const HANDLE dir = CreateFileA(".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return true;
+  if (dir == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(dir, &info) != 0;
   CloseHandle(dir);
-  if (!known) return true;
+  if (!known) return {};
   char name[64];
   std::snprintf(name, sizeof name, "Local\\gen-folder-%08lx-%08lx%08lx",
                 static_cast<unsigned long>(info.dwVolumeSerialNumber),
                 static_cast<unsigned long>(info.nFileIndexHigh),
                 static_cast<unsigned long>(info.nFileIndexLow));
-  const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  return name;
+}
+
+// A named mutex stands for the folder; the system drops it with the
+// process, however the run ends.
+bool hold_folder() {
+  const std::string name = folder_mutex_name();
+  if (name.empty()) return true;
+  const HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
   if (mutex == nullptr) return true;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return true;  // held until gen ends
   CloseHandle(mutex);

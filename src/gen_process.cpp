@@ -9,6 +9,9 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <string>
+
+#include "folder.h"
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -110,24 +113,13 @@ GenSeen GenLook::look() {
 
 #elif defined(_WIN32)
 
-// The folder's mutex, named as gen names it from the folder's volume and file
-// index, opened and closed at once: gen refuses to run only while a gen
-// holds it, whichever other handles there are.
+// The folder's mutex, named as gen names it, opened and closed at once: gen
+// refuses to run only while a gen holds it, whichever other handles there
+// are.
 GenSeen GenLook::look() {
-  const HANDLE dir = CreateFileA(".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return {};
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(dir, &info) != 0;
-  CloseHandle(dir);
-  if (!known) return {};
-  // The same name as hold_folder's in folder.cpp.
-  char name[64];
-  std::snprintf(name, sizeof name, "Local\\gen-folder-%08lx-%08lx%08lx",
-                static_cast<unsigned long>(info.dwVolumeSerialNumber),
-                static_cast<unsigned long>(info.nFileIndexHigh),
-                static_cast<unsigned long>(info.nFileIndexLow));
-  const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name);
+  const std::string name = folder_mutex_name();
+  if (name.empty()) return {};
+  const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
   if (mutex == nullptr) return {GenSeen::Kind::none, false, 0, 0, false};
   CloseHandle(mutex);
   return {GenSeen::Kind::running, false, 0, 0, false};

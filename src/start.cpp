@@ -96,8 +96,9 @@ void on_terminate() {
   } else {
     // The runtime ends the run with nothing in flight where it could not
     // allocate the exception itself, std::bad_alloc among them: then a
-    // block of that size cannot be had either.
-    void* probe = std::malloc(1024);
+    // block of that size cannot be had either. Held in a volatile, since a
+    // compiler may drop a block freed unused and take it as had (Clang 19).
+    void* volatile probe = std::malloc(1024);
     if (probe == nullptr) out_of_memory();
     std::free(probe);
   }

@@ -235,6 +235,17 @@ case $mode in
       sleep 0.1
     done
     before=$(cd "$dir/work" && ls -A | tr '\n' ' ')
+    # gen-plan --check beside it finds the folder's mutex by the name gen
+    # gave it: a run still going, test 36 being counted.
+    set +e
+    (cd "$dir/work" && "${@:4}" "$(dirname "$gen")/gen-plan.exe" --check >"$dir/check.out" 2>&1)
+    got=$?
+    set -e
+    [ "$got" = 1 ] || fail "gen-plan --check beside it: exit status $got, not 1"
+    printf '%s\r\n' "test 36: .36.in 7 0 6 1 6 40, .36.out: being counted now" "test 37: not yet started" \
+      "test 38: not yet started" "test 39: not yet started" "test 40: not yet started" \
+      "gen is still writing: 0 of five tests right so far, 5 to come" | cmp -s - "$dir/check.out" ||
+      fail "gen-plan --check beside it: $(od -c "$dir/check.out" | head -8)"
     set +e
     (cd "$dir/link" && "${program[@]}" <"$example" >"$dir/stdout" 2>"$dir/stderr")
     got=$?

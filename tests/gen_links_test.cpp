@@ -159,6 +159,14 @@ TEST_P(LinksMeanwhile, WriteNothingThroughALinkToAnotherName) {
   // And where /proc is not mounted, and files are opened by name.
   for (const bool without_proc : {false, true}) {
     const std::string where = without_proc ? "without /proc" : "";
+    // Where gen cannot have a /proc of its own (in a chroot, whose / is no
+    // mount point), it ends at once with status 125, before any file is
+    // made, which the waits below would take for a gen that never wrote.
+    if (without_proc) {
+      Child probe;
+      probe.empty_proc = true;
+      if (run("", probe).status == 125) break;
+    }
     clear_work();
     // An earlier answer, emptied first: the names that follow are opened as
     // gen opens files it finds, which, without /proc, is by name.

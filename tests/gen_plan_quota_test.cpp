@@ -1,7 +1,7 @@
 // gen-plan under a CPU quota, on stand-in cgroup files (tests/faults.cpp
 // loaded into it): its forecasts are of the cores the least quota of its
 // group and the groups above allows, in v2's cpu.max and v1's cpu
-// controller, or the processes ready to run leave. A dozen runs of
+// controller, or the processes ready to run leave. Eleven runs of
 // gen-plan, about 15 s.
 #include <sched.h>
 
@@ -31,16 +31,22 @@ class GenPlanQuota : public Gen {
 };
 
 #ifdef FAULTS_PATH
-// Each forecast is over one made with no group, both measured on this
-// machine, so the factor a quota makes is checked from a third of it to 2.5
-// times it: a twentieth of a core as 6.7 to 50, one core or none as 0.33 to
-// 2.5 (a run with no quota may get less than a core of a busy machine for
-// its batches). The processes ready to run are read from a /proc/stat that
-// is missing, so that how many run does not count, but in the last case,
-// which has 20 for each core and no quota.
+// Each forecast is over one made under a quota of a thousandth of a core
+// (1 ms in each period of 1 s, the least the kernel allows, in v2's
+// cpu.max), which caps gen-plan's share of a core below any a crowded
+// machine gives: two suites at once with twice as many busy processes as
+// cores give it a third of one, one core shared with 30 of them a thirtieth.
+// Where its batches get a real share s of at least a hundredth, a forecast
+// capped at a thousandth is the same walk's CPU time over 1/1000, one not
+// capped is it over s. Between two runs the CPU time of a walk differs by at
+// most `spread` either way (caches and the other hyperthread of a core
+// shared with the crowd), so that a capped forecast comes to 1/spread to
+// spread times the thousandth's, and one not capped to at most
+// spread / 1000 / s, a quarter, and at least 1 / spread / 1000 (a whole core
+// for its batches). The processes ready to run are read from a /proc/stat
+// that is missing, so that how many run does not count, but where it is
+// there, with 1,000 for each core.
 TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
-  const double alone = forecast_on({{"proc/self/cgroup", "0::/job\n"}});
-  ASSERT_GT(alone, 0);
   const std::string v2 = "sys/fs/cgroup/job/";
   // A group /job of v2 whose cpu.max holds `max`, gen-plan (4242 in a
   // stand-in) in it.
@@ -49,50 +55,57 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
             {v2 + "cpu.max", max + "\n"},
             {v2 + "cgroup.procs", "4242\n"}};
   };
+  const double thousandth = forecast_on(v2_group("1000 1000000"));
+  ASSERT_GT(thousandth, 0);
   // A group /job of v1, on the line of these controllers, with this quota of
-  // 100,000 microseconds, gen-plan in it.
+  // 1,000,000 microseconds, gen-plan in it.
   const auto v1_group = [](const std::string& controllers, const std::string& quota) -> Files {
     const std::string v1 = "sys/fs/cgroup/cpu/job/";
     return {{"proc/self/cgroup", "3:" + controllers + ":/job\n"},
             {v1 + "cpu.cfs_quota_us", quota + "\n"},
-            {v1 + "cpu.cfs_period_us", "100000\n"},
+            {v1 + "cpu.cfs_period_us", "1000000\n"},
             {v1 + "cgroup.procs", "4242\n"}};
   };
   cpu_set_t set;
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  const std::string crowd = std::to_string(20 * CPU_COUNT(&set));
+  const std::string crowd = std::to_string(1000 * CPU_COUNT(&set));
   const struct {
     const char* name;
     Files files;
-    double slower;
+    bool capped;  // at a thousandth of a core
   } quotas[] = {
-      {"a twentieth of a core", v2_group("5000 100000"), 20},
-      {"no quota", v2_group("max 100000"), 1},
-      {"two cores", v2_group("200000 100000"), 1},
-      {"no period", v2_group("5000 0"), 1},
+      {"no quota", v2_group("max 1000000"), false},
+      {"two cores", v2_group("2000000 1000000"), false},
+      {"no period", v2_group("1000 0"), false},
       // A negative figure is no quota, not one of no time at all.
-      {"a negative quota", v2_group("-0 100000"), 1},
+      {"a negative quota", v2_group("-0 1000000"), false},
       {"a group above",
        {{"proc/self/cgroup", "0::/job/step\n"},
-        {v2 + "cpu.max", "5000 100000\n"},
-        {v2 + "step/cpu.max", "50000 100000\n"},
+        {v2 + "cpu.max", "1000 1000000\n"},
+        {v2 + "step/cpu.max", "500000 1000000\n"},
         {v2 + "step/cgroup.procs", "4242\n"}},
-       20},
-      {"v1, a twentieth of a core", v1_group("cpu,cpuacct", "5000"), 20},
-      {"v1, the cpu controller alone", v1_group("cpu", "5000"), 20},
-      {"v1, no quota", v1_group("cpu,cpuacct", "-1"), 1},
-      {"v1, the cpuset controller", v1_group("cpuset", "5000"), 1},
-      // The processes ready to run, 20 for each core, and no quota.
+       true},
+      {"v1, a thousandth of a core", v1_group("cpu,cpuacct", "1000"), true},
+      {"v1, the cpu controller alone", v1_group("cpu", "1000"), true},
+      {"v1, no quota", v1_group("cpu,cpuacct", "-1"), false},
+      {"v1, the cpuset controller", v1_group("cpuset", "1000"), false},
+      // The processes ready to run, 1,000 for each core, and no quota.
       {"a crowded machine",
        {{"proc/self/cgroup", "0::/job\n"},
         {"proc/stat", "cpu 1 2 3\nprocs_running " + crowd + "\n"}},
-       20},
+       true},
   };
+  constexpr double spread = 2.5, least_share = 0.01, cap = 0.001;
   for (const auto& k : quotas) {
     SCOPED_TRACE(k.name);
-    const double slower = forecast_on(k.files) / alone;
-    EXPECT_GT(slower, k.slower / 3);
-    EXPECT_LT(slower, k.slower * 2.5);
+    const double slower = forecast_on(k.files) / thousandth;
+    if (k.capped) {
+      EXPECT_GT(slower, 1 / spread);
+      EXPECT_LT(slower, spread);
+    } else {
+      EXPECT_GT(slower, cap / spread);
+      EXPECT_LT(slower, spread * cap / least_share);
+    }
   }
 }
 #endif
