@@ -401,14 +401,25 @@ INSTANTIATE_TEST_SUITE_P(
             1}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
-// With too little memory for one test's count, under ulimit -v 9,000 to
-// 12,000 KB, that test is not checked for it, and the others and the run's
-// line follow; with memory, it is right.
+// With too little memory for one test's count, that test is not checked for
+// it, and the others and the run's line follow; with memory, it is right.
+// The caps are set above the least in which --check proves the example
+// (about 8,000 KB here, more under some sanitizers' runtimes), as the
+// count of the heavy test needs about 6 MB beyond that.
 TEST_F(Check, NamesATestWithoutMemoryForItsCount) {
   if (!address_space_limited) GTEST_SKIP() << "no cap on the address space in this build";
+  lay_out(work, model(example));
+  rlim_t least = 4000;
+  for (;; least += 250) {
+    ASSERT_LT(least, 65536u) << "--check never proved the example under a cap";
+    Child child;
+    child.address_space = least << 10;
+    if (check(child).status == 0) break;
+  }
   const Params heavy{{4294967296, 0, 1, 1, 400000, 600}};
+  clear_work();
   lay_out(work, example_with(heavy, {"2080317184"}));
-  for (const rlim_t kb : {9000, 12000}) {
+  for (const rlim_t kb : {least + 250, least + 2500}) {
     Child child;
     child.address_space = kb << 10;
     const Result r = check(child);
