@@ -67,6 +67,9 @@ struct Option {
   std::string exact_err = "";
 };
 
+// Named in a failure by its case, not as the bytes of the struct.
+std::ostream& operator<<(std::ostream& os, const Option& k) { return os << k.name; }
+
 const std::string usage =
     "usage: gen-plan [--fit TIME | --fit TIME,TIME,TIME,TIME,TIME] < input.txt\n"
     "       gen-plan --check [FOLDER]\n"
