@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -155,6 +156,11 @@ struct FolderCase {
   bool check, watch, help;
   std::string folder;
 };
+
+std::ostream& operator<<(std::ostream& os, const FolderCase& k) {
+  for (const char* arg : k.args) os << arg << ' ';
+  return os;
+}
 
 class Folders : public testing::TestWithParam<FolderCase> {};
 

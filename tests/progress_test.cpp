@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct PercentCase {
   int percent;
 };
 
+std::ostream& operator<<(std::ostream& os, const PercentCase& k) {
+  return os << k.spent << " s of " << k.foreseen << " s";
+}
+
 class Percents : public testing::TestWithParam<PercentCase> {};
 
 TEST_P(Percents, AreTheCpuTimesShare) {
@@ -58,6 +63,8 @@ struct PointCase {
   RunPoint::Stage stage;
   std::vector<int> unanswered;
 };
+
+std::ostream& operator<<(std::ostream& os, const PointCase& k) { return os << k.name; }
 
 std::map<std::string, FileLook> earlier_and(std::map<std::string, FileLook> now) {
   for (int t = first_test; t <= last_test; ++t)
