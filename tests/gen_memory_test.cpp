@@ -339,6 +339,21 @@ class GenInGroups : public Gen {
         << p.out;
   }
 
+  // The same, gen and gen-plan started in a cgroup namespace of their own
+  // in the group whose cgroup.procs is `procs`; the test skipped where no
+  // namespace can be had.
+  void expect_refused_in_a_namespace(const std::string& procs) {
+    Child child;
+    child.cgroup = procs.c_str();
+    child.cgroup_namespace = true;
+    child.address_space = 0;
+    clear_work();
+    const Result probe = run(thirty, child);
+    if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
+    clear_work();
+    expect_refused_in(child);
+  }
+
   // The same, with gen and gen-plan started by `script` (run by sh, with the
   // program's path as $1) in a group "ns" below one of 128 MiB of the
   // suite's own; skipped where the script ends with status 125 (no namespace
@@ -385,14 +400,7 @@ class GenInGroups : public Gen {
 TEST_F(GenInGroups, HeedsItsMemoryCgroupInACgroupNamespace) {
   const MemoryGroup group(root.filename().string(), std::to_string(128 << 20));
   if (group.procs.empty()) GTEST_SKIP() << "no memory cgroup of the suite's own: " << group.why;
-  Child child;
-  child.cgroup = group.procs.c_str();
-  child.cgroup_namespace = true;
-  child.address_space = 0;
-  const Result probe = run(thirty, child);
-  if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
-  clear_work();
-  expect_refused_in(child);
+  expect_refused_in_a_namespace(group.procs);
 }
 
 // Started in a cgroup namespace rooted 13 levels below a group of 128 MiB,
@@ -413,15 +421,7 @@ TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceFarBelowTheMount) {
   }
   const Subgroups made(top, levels);
   if (!made.ok) GTEST_SKIP() << "cannot make the groups: " << made.why;
-  const std::string procs = (top / levels.back().first / "cgroup.procs").string();
-  Child child;
-  child.cgroup = procs.c_str();
-  child.cgroup_namespace = true;
-  child.address_space = 0;
-  const Result probe = run(thirty, child);
-  if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
-  clear_work();
-  expect_refused_in(child);
+  expect_refused_in_a_namespace((top / levels.back().first / "cgroup.procs").string());
 }
 
 // Started in a cgroup namespace of its own in a group of 128 MiB below one of
@@ -449,16 +449,8 @@ TEST_F(GenInGroups, HeedsItsMemoryCgroupInANamespaceAmongThousands) {
     SCOPED_TRACE(name);
     const Subgroups ns(top, {{name + "/ns", std::to_string(128 << 20)}});
     ASSERT_TRUE(ns.ok) << ns.why;
-    const std::string procs = (top / name / "ns/cgroup.procs").string();
-    Child child;
-    child.cgroup = procs.c_str();
-    child.cgroup_namespace = true;
-    child.address_space = 0;
-    clear_work();
-    const Result probe = run(thirty, child);
-    if (probe.status == 125) GTEST_SKIP() << "no cgroup namespace here: " << probe.err;
-    clear_work();
-    expect_refused_in(child);
+    expect_refused_in_a_namespace((top / name / "ns/cgroup.procs").string());
+    if (IsSkipped()) return;
   }
 }
 
