@@ -246,6 +246,25 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
   }
 }
 
+// Once a row's leftmost cell is at cap, so is every count below it, but
+// the moves into the rows above stay as counted: here the leftmost cell
+// reaches cap a row or a few above the target, past the rows handed on
+// before rows are laid out, each kind of row's moves exact or cap.
+TEST(Work, StaysExactAboveTheRowWhoseLeftmostCellIsAtCap) {
+  for (const Case& grid :
+       {Case{4, 2, 1, 1, 0, 0}, Case{6, 1, 1, 1, 0, 0}, Case{2, 2, 1, 2, 0, 0}}) {
+    for (long long rows = 26; rows <= 60; ++rows) {
+      Case k = grid;
+      k.d = k.b + rows;
+      const Work want = row_by_row(
+          k.test(), [](std::uint64_t p, std::uint64_t q) { return std::min(p + q, past); });
+      SCOPED_TRACE(testing::Message() << k);
+      expect_work(count_work(k.test()), want);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Walks no walk of f or the literal rules finishes: the count comes at once,
 // and where it is known it is that; past 10^15 it says so.
 class Huge : public testing::TestWithParam<Case> {};
