@@ -1,9 +1,9 @@
 // gen-plan --watch beside real runs of gen, as a user runs the two: started
 // before gen it waits, asleep between looks, and follows; its lines name
-// each test with a percent and a time left; it ends soon after gen with --check's proof, or names the
-// test a killed gen cut short; it never locks the folder. And --check while
-// gen still writes. Figures that vary with the machine are matched by
-// pattern, and waits leave a slow machine time.
+// each test with a percent and a time left; it ends soon after gen with
+// --check's proof, or names the test a killed gen cut short; it never locks
+// the folder. And --check while gen still writes. Figures that vary with
+// the machine are matched by pattern, and waits leave a slow machine time.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
