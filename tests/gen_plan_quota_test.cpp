@@ -67,6 +67,8 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
     double slower;
   } quotas[] = {
       {"a twentieth of a core", v2_group("5000 100000"), 20},
+      // A period with a 9 in it is read in decimal too.
+      {"a twentieth of a core in 90,000 microseconds", v2_group("4500 90000"), 20},
       {"no quota", v2_group("max 100000"), 1},
       {"two cores", v2_group("200000 100000"), 1},
       {"no period", v2_group("5000 0"), 1},
