@@ -287,6 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
         // f's longest walk), and the row below that, past 10^15.
         Case{big, 1, 1, top, 1, 1}, Case{big, 1, 1, top, 2, big - 3}, Case{big, 1, 1, top, 3, past},
         Case{big, 1, 1, 1 << 30, 1 << 20, past},
+        // Rows laid out one at a time past those handed on, 2^31 long: each
+        // row is taken only as far as its counts stay under cap.
+        Case{big, 1, 1, top, 40, past},
         // Far targets on narrow and wide grids, and starts off the grid.
         Case{1000, 1, 1, 1000, top, past}, Case{3, 2, 1, 2, top - 1, past},
         Case{2, 1, 1, 1, top, past}, Case{1000, 1, 1, 2000, top, 0}, Case{5, 1, bottom, 1, top, 0},
