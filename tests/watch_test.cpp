@@ -1,16 +1,32 @@
 // gen-plan --watch on stand-ins: a run of gen played on a stand-in clock, at
 // a share of a core the test sets, whose files and CPU time the watcher
 // reads; each line it writes is checked to the word, as a percent or a time
-// left a tenth off is a fault a user would read.
+// left a tenth off is a fault a user would read. And, on Linux, the real
+// look at a process holding the folder's lock.
 #include "watch.h"
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "gen_process.h"
 #include "progress.h"
 #include "run_point.h"
 #include "test_numbers.h"
@@ -441,5 +457,57 @@ INSTANTIATE_TEST_SUITE_P(
                               Stage::done,
                               {}}),
     [](const testing::TestParamInfo<PointCase>& k) { return k.param.name; });
+
+#if defined(__linux__)
+// The look at the real system: a process holding the folder's lock as gen
+// holds it (flock on the folder), found by /proc/locks, with the CPU time
+// and start of its /proc/PID/stat, read here the same way, as decimal
+// clock ticks; the holder has had a fifth of a second of CPU and sleeps.
+TEST(GenLooks, FindTheHolderAndItsCpuTime) {
+  const std::string folder = testing::TempDir() + "gen-look-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || flock(dir, LOCK_EX | LOCK_NB) != 0) _exit(1);
+    timespec cpu{};
+    while (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0 && cpu.tv_nsec < 200'000'000 &&
+           cpu.tv_sec == 0) {
+    }
+    if (write(ready[1], "r", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  ASSERT_GT(holder, 0);
+  char byte = 0;
+  const bool held = read(ready[0], &byte, 1) == 1;
+  const std::string stat = [&] {
+    std::ifstream in("/proc/" + std::to_string(holder) + "/stat");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> field(1, "pid");
+  field.push_back("name");
+  for (std::string f; fields >> f;) field.push_back(f);
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder);
+  const GenSeen seen = GenLook().look();
+  std::filesystem::current_path(here);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  std::filesystem::remove(folder);
+  ASSERT_TRUE(held);
+  ASSERT_GE(field.size(), 22u);
+  EXPECT_EQ(seen.kind, GenSeen::Kind::running);
+  EXPECT_TRUE(seen.cpu_known);
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  EXPECT_EQ(seen.cpu, static_cast<double>(std::stoull(field[13]) + std::stoull(field[14])) / ticks);
+  EXPECT_GE(seen.cpu, 0.15);
+  EXPECT_EQ(seen.started, std::stoll(field[21]));
+}
+#endif
 
 }  // namespace
