@@ -109,7 +109,7 @@ class Played : public Senses {
 };
 
 // The watcher's forecast for test t (its n): `foreseen` seconds of gen's CPU
-// time.
+// time, none where negative (a test that could not be timed).
 struct Watched {
   std::vector<std::string> lines;
   std::string said;
@@ -122,7 +122,11 @@ Watched watch_played(Played& run, const std::vector<double>& foreseen, bool term
   const Planner plan = [&](const TestValues& v) {
     TestPlan p;
     p.paths = 178;
-    p.cpu = Forecast{foreseen.at(static_cast<std::size_t>(v.n - first_test)), false};
+    const double seconds = foreseen.at(static_cast<std::size_t>(v.n - first_test));
+    if (seconds < 0)
+      p.why_none = "not timed: not enough memory to time a walk here";
+    else
+      p.cpu = Forecast{seconds, false};
     return p;
   };
   const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, 80};
@@ -330,6 +334,29 @@ TEST(Watch, RedrawsTheLineAtATerminal) {
             std::string::npos)
       << w.said;
   // Never a line end inside a test's redrawn line.
+  EXPECT_EQ(w.lines.size(), 5u);
+}
+
+// A walk with no forecast: at a terminal its line tells the time so far
+// and why there is none, redrawn in place, and ends with its answer's
+// time; elsewhere it says why once, and then its answer's time alone.
+TEST(Watch, FollowsAWalkWithoutAForecast) {
+  const std::string why = "not timed: not enough memory to time a walk here";
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  Watched w = watch_played(run, {0.5, 0.5, -1, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w, "test 38: 38 0 1 1 1 1: 178 paths, " + why));
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 10 s"));
+  EXPECT_EQ(w.said.find("so far, not timed"), std::string::npos) << w.said;
+  run = Played{};
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  w = watch_played(run, {0.5, 0.5, -1, 0.5, 0.5}, true);
+  EXPECT_NE(w.said.find("\r\033[Ktest 38: 4.5 s so far, " + why + "\r\033[Ktest 38: 4.8 s so far"),
+            std::string::npos)
+      << w.said;
+  EXPECT_NE(w.said.find("\r\033[Ktest 38: 38 0 1 1 1 1: 178 paths, answer written in 10 s\n"),
+            std::string::npos)
+      << w.said;
   EXPECT_EQ(w.lines.size(), 5u);
 }
 
