@@ -404,6 +404,15 @@ INSTANTIATE_TEST_SUITE_P(Watch, Percents,
                                          PercentCase{9.99, 10, 99}, PercentCase{10, 10, 99},
                                          PercentCase{30, 10, 99}));
 
+// A walk foreseen to take no time at all (one with no paths) is past its
+// forecast from its start, before gen has had any CPU time on it.
+TEST(Watch, SaysAWalkForeseenToTakeNoTime) {
+  EXPECT_EQ(progress_line(38, Progress{0, 0, 1, 0.5}),
+            "test 38: longer than foreseen: 500 ms so far, under 1 ms foreseen");
+  EXPECT_EQ(progress_line(38, Progress{0, 0, 0.5, 0}),
+            "test 38: longer than foreseen: under 1 ms so far, under 1 ms foreseen");
+}
+
 // Where gen is, from its files' times: name, written, empty. The ten files
 // of an earlier run at time -100 lie under this run's, which begins at 0.
 struct PointCase {
