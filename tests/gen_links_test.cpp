@@ -134,6 +134,23 @@ TEST_F(Gen, LeavesALinkToAnAnswerItRemovedAlone) {
   EXPECT_EQ(files(), expected);
 }
 
+// All ten names links to files still to be made, each its own, in a
+// folder of the work folder: as many leads as the table holds, and each
+// file made through its link, as a shell's > makes it.
+TEST_F(Gen, WritesThroughTenLinksToFilesStillToBeMade) {
+  fs::create_directory(work / "d");
+  Files expected{{"d", "<directory>"}};
+  for (const std::string& name : ten_names()) {
+    fs::create_symlink("d/" + name, work / name);
+    expected[name] = "-> d/" + name;
+  }
+  const Result r = run(thirty);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), expected);
+  for (const auto& [name, text] : model(example)) EXPECT_EQ(slurp(work / "d" / name), text) << name;
+}
+
 // Two links to one file still to be made, in a folder of the work folder,
 // under a last name as long as a name may be (255 bytes): one file from
 // the start, both named and left alone, nothing made through either.
