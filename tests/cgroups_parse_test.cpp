@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "memory.h"
@@ -249,6 +250,25 @@ TEST_F(SmallFiles, NamedFiguresOpenTheirLine) {
   EXPECT_EQ(value, 7u);
   EXPECT_FALSE(system_files::named_figure(AT_FDCWD, name.c_str(), "total", value));
   EXPECT_FALSE(system_files::named_figure(AT_FDCWD, name.c_str(), "cache", value));
+}
+
+// A file's lines, each without its line end: the last one even where no
+// line end closes it, none where the file ends at one, and a line longer
+// than the block read into (8 KiB) passed over whole, to its last bytes.
+TEST_F(SmallFiles, LinesArePassedWholeOrNotAtAll) {
+  const std::string over(9000, 'x');
+  const struct {
+    std::string text, lines;  // the lines met, each closed by '|'
+  } cases[] = {{"a\nb\n", "a|b|"},   {"a\nb", "a|b|"},           {"", ""},
+               {"\n", "|"},          {"a\n" + over, "a|"},       {"a\n" + over + "\nb\n", "a|b|"},
+               {over + "\nb", "b|"}, {"a\n" + over + "yz", "a|"}};
+  for (const auto& k : cases) {
+    std::string lines;
+    EXPECT_TRUE(system_files::each_line_of(
+        AT_FDCWD, file(k.text).c_str(),
+        [&](std::string_view line) { lines += std::string(line) + "|"; }));
+    EXPECT_EQ(lines, k.lines) << k.text.size() << " bytes";
+  }
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 //                 device in between a look and an open
 //   path_fstat    asking the system what a descriptor opened with O_PATH on
 //                 a data file is fails with an input/output error
+//   relink        the look (stat) at .37.in once .36.in holds test 36's
+//                 values finds .36.in moved to .36.in.moved and linked as
+//                 .37.in, as another process renames a file gen wrote and
+//                 links it in under a later name
 // and GEN_FAULT_FILES=DIR stands DIR/proc/meminfo, DIR/proc/stat (which
 // gen-plan reads for the processes ready to run), DIR/proc/self/cgroup,
 // DIR/proc/self/statm,
@@ -186,6 +190,14 @@ extern "C" int flock(int fd, int operation) {
 extern "C" int stat(const char* path, struct stat* info) {
   static const auto looker = real<int(const char*, struct stat*)>("stat");
   static bool swapped[2] = {false, false};
+  static bool relinked = false;
+  struct stat written {};
+  if (fault("relink") && !relinked && std::strcmp(path, ".37.in") == 0 &&
+      looker(".36.in", &written) == 0 && written.st_size > 0) {
+    relinked = true;
+    rename(".36.in", ".36.in.moved");
+    link(".36.in.moved", ".37.in");
+  }
   const int looked = looker(path, info);
   const char* names[] = {".36.in", ".37.out"};
   for (int i = 0; i < 2; ++i)

@@ -171,6 +171,16 @@ void expect_as_every_target(const FitReach& reach, long long lowest, std::uint64
   EXPECT_GT(kept, 200);
 }
 
+// What the tests prove at `unhurried` holds for gen-plan --fit, whose reach
+// is the default one: the same rows, corners and counts, and 1.5 s.
+TEST(Fit, ReachesByDefaultAsFarAsTheTestsLook) {
+  const FitReach reach;
+  EXPECT_EQ(reach.rows, unhurried.rows);
+  EXPECT_EQ(reach.corners, unhurried.corners);
+  EXPECT_EQ(reach.counts, unhurried.counts);
+  EXPECT_EQ(reach.seconds, 1.5);
+}
+
 TEST(Fit, ChoosesAsALookAtEveryTargetDoes) { expect_as_every_target(unhurried, -14, 2026); }
 
 // The staircase alone, with only the last row searched in full, from row 0

@@ -595,6 +595,22 @@ TEST_F(Gen, LooksAgainAtANameThatWentBetweenLookAndOpen) {
   }
 }
 
+// A file gen wrote is known as the one it opened: moved away and linked in
+// under a later name, it is that name's file no more, as another process
+// may do between two tests; it is named, and left as gen wrote it.
+TEST_F(Gen, KnowsAFileItWroteUnderALaterName) {
+  Child child;
+  child.fault = "relink";
+  const Result r = run(thirty, child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gen: .37.in: the same file as .36.in\n");
+  Files want = model(example);
+  want[".36.in.moved"] = want[".37.in"] = want.at(".36.in");
+  want.erase(".36.in");
+  want.erase(".37.out");
+  EXPECT_EQ(files(), want);
+}
+
 // Where the system cannot say what an open file is, that file is named and
 // nothing is written to it; each input file so refused costs its answer.
 TEST_F(Gen, ReportsAFileItCannotTell) {

@@ -134,6 +134,43 @@ TEST_F(Gen, LeavesALinkToAnAnswerItRemovedAlone) {
   EXPECT_EQ(files(), expected);
 }
 
+// All ten names links to files still to be made, each its own, in a
+// folder of the work folder: as many leads as the table holds, and each
+// file made through its link, as a shell's > makes it.
+TEST_F(Gen, WritesThroughTenLinksToFilesStillToBeMade) {
+  fs::create_directory(work / "d");
+  Files expected{{"d", "<directory>"}};
+  for (const std::string& name : ten_names()) {
+    fs::create_symlink("d/" + name, work / name);
+    expected[name] = "-> d/" + name;
+  }
+  const Result r = run(thirty);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), expected);
+  for (const auto& [name, text] : model(example)) EXPECT_EQ(slurp(work / "d" / name), text) << name;
+}
+
+// Two links to one file still to be made, in a folder of the work folder,
+// under a last name as long as a name may be (255 bytes): one file from
+// the start, both named and left alone, nothing made through either.
+TEST_F(Gen, KnowsLinksToOneNameOfTheLongestLength) {
+  fs::create_directory(work / "d");
+  const std::string to = "d/" + std::string(255, 'x');
+  fs::create_symlink(to, work / ".36.out");
+  fs::create_symlink(to, work / ".37.out");
+  const Result r = run(thirty);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "gen: .36.out: the same file as .37.out\ngen: .37.out: the same file as .36.out\n");
+  Files expected = model(example);
+  for (const char* name : {".36.in", ".37.in"}) expected.erase(name);
+  expected[".36.out"] = expected[".37.out"] = "-> " + to;
+  expected["d"] = "<directory>";
+  EXPECT_EQ(files(), expected);
+  EXPECT_TRUE(fs::is_empty(work / "d"));
+}
+
 struct Meanwhile {
   const char* name;
   // The test before whose values the links are made (gen then waits on its

@@ -759,6 +759,9 @@ INSTANTIATE_TEST_SUITE_P(
         Ceiling{"NothingAvailable1MiB", {{"proc/meminfo", meminfo(0)}}, nullptr, 65536, true},
         Ceiling{"GroupFitsExactly", v2_group, nullptr, fit},
         Ceiling{"GroupOneRowOver", v2_group, nullptr, fit + 1, true},
+        // A byte short of room, with no memory.stat to give cache back.
+        Ceiling{"GroupOneByteShort", with(v2_group, {{"sys/fs/cgroup/job/memory.current", "83\n"}}),
+                nullptr, fit, true},
         Ceiling{"GroupWithoutFinalLineEnd", with(v2_group, {{"proc/self/cgroup", "0::/job"}}),
                 nullptr, fit + 1, true},
         Ceiling{"GroupWithoutLimit", with(v2_group, {{"sys/fs/cgroup/job/memory.max", "max\n"}}),

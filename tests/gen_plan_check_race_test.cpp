@@ -1,5 +1,6 @@
 // gen-plan --check against a name swapped between its look and its open: a
-// regular file looked at, then a link to a FIFO or a device in its place.
+// regular file looked at, then a link to a FIFO, a device or another
+// regular file in its place.
 // Once through the fault library's swap, which lands in that instant every
 // time, and over and over against a racing process (GEN_CHECK_RACE_RUNS
 // runs, 300 unless told, of GEN_CHECK_RACE_PROGRAM where set, this build's
@@ -92,6 +93,27 @@ TEST_F(CheckRace, OpensNothingSwappedInAfterItsLook) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(fs::read_symlink(work / ".36.in"), fifo) << "the swap did not happen";
   EXPECT_EQ(opens(), 0) << "gen-plan opened the FIFO or the device";
+}
+
+// Nor is another regular file read in place of the one looked at: a link
+// to a copy of the right answer swapped in is named as not that file.
+TEST_F(CheckRace, ReadsNoOtherFileSwappedInAfterItsLook) {
+  spill(root / "copy", "10");
+  fs::remove(work / ".37.out.swap");
+  fs::create_symlink(root / "copy", work / ".37.out.swap");
+  Child child;
+  child.fault = "swap";
+  const Result r = check(child);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "test 36: .36.in: not a regular file\n"
+            "test 37: .37.in 4 5 1 1 1 5, .37.out: not a regular file\n"
+            "test 38: .38.in 5 6 2 2 1 6, .38.out 8: right\n"
+            "test 39: .39.in 6 6 1 1 6 6, .39.out 0: right\n"
+            "test 40: .40.in 1 3 1 1 1 3, .40.out 0: right\n"
+            "2 of five tests not checked\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(fs::read_symlink(work / ".37.out"), root / "copy") << "the swap did not happen";
 }
 
 // Against a process swapping both names back and forth without pause, each

@@ -209,6 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
               "test 36: .36.in: n: not an integer: \"\\xEF\\xBB\\xBF5\" (a UTF-8 byte order mark: "
               "save the file without it)",
               one_wrong, 1},
+        // Read to its first 4096 bytes: a fault in the last of them is
+        // seen, one past them is not, and what is read of a value too long
+        // for 64 bits is out of range.
+        Fault{"InputFaultInItsLastByteRead", ".36.in", "5 5\n1 1 3 " + std::string(4085, '5') + "x",
+              36, "test 36: .36.in: d: not an integer: \"" + std::string(40, '5') + "\"...",
+              one_wrong, 1},
+        Fault{"InputFaultPastTheBytesRead", ".36.in", "5 5\n1 1 3 " + std::string(4086, '5') + "x",
+              36, "test 36: .36.in: d: out of range: \"" + std::string(40, '5') + "\"...",
+              one_wrong, 1},
         Fault{"InputCrAlone", ".36.in", "5 5\n1 1 3 5\r", 36,
               "test 36: .36.in: line 2 ends in CR alone, where line 1 ends in LF", one_wrong, 1},
         Fault{"InputADanglingLink", ".37.in", "<dangling>", 37,

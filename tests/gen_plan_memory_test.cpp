@@ -1,7 +1,8 @@
 // gen-plan and memory, on stand-in figures of the system's (tests/faults.cpp
 // loaded into it): the memory a large walk takes named on its line, and how
 // much more than is free now; --fit's choice within the memory ceiling,
-// which gen then walks. A few runs of gen-plan and one of gen, under 1 s.
+// which gen then walks; the timing left out a kB short of its walks. A few
+// runs of gen-plan and one of gen, a few seconds.
 #include <string>
 #include <vector>
 
@@ -79,6 +80,31 @@ TEST_F(GenPlanMemory, FitsNoWalkGenWouldRefuse) {
   const Result r = run(plan.out, gen);
   EXPECT_EQ(r.status, 0) << r.err << " on " << plan.out;
   EXPECT_EQ(r.err, "");
+}
+
+// The timed walks take up to 1 MiB of rows: gen-plan times them where its
+// ceiling holds that much, 1 MiB for itself and 1 MiB of rows at 512 bytes
+// of every 513 (2050 kB free), and leaves every test untimed a kB short.
+TEST_F(GenPlanMemory, TimesWhereMemoryHoldsTheTimedWalks) {
+  const fs::path stand_in = root / "stand-in";
+  for (const long long free_kb : {2049, 2050}) {
+    lay_out(stand_in, {{"proc/meminfo", meminfo(free_kb, free_kb)}});
+    Child child;
+    child.stand_in = stand_in.c_str();
+    child.address_space = 0;
+    const Result r = run(thirty, child);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const bool timed = free_kb == 2050;
+    // Each test's line says so where it is not timed, and the run's line.
+    std::size_t untimed = 0;
+    for (const std::string& line : lines_of(r.out))
+      untimed += line.ends_with(", not timed: not enough memory to time a walk here");
+    EXPECT_EQ(untimed, timed ? 0u : 5u) << free_kb << " kB: " << r.out;
+    EXPECT_EQ(r.out.ends_with(", without tests 36, 37, 38, 39, 40, which could not be timed\n"),
+              !timed)
+        << free_kb << " kB: " << r.out;
+  }
 }
 #endif
 

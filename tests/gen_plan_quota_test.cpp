@@ -77,6 +77,8 @@ TEST_F(GenPlanQuota, ForeseesTheCoresItsQuotaAllows) {
       {"no quota", v2_group("max 1000000"), false},
       {"two cores", v2_group("2000000 1000000"), false},
       {"no period", v2_group("1000 0"), false},
+      // A period with a 9 in it is read in decimal too.
+      {"a thousandth of a core in 90,000 microseconds", v2_group("90 90000"), true},
       // A negative figure is no quota, not one of no time at all.
       {"a negative quota", v2_group("-0 1000000"), false},
       {"a group above",

@@ -1,15 +1,16 @@
 // gen-plan --watch beside real runs of gen, as a user runs the two: started
-// before gen it waits and follows; its lines name each test with a percent
-// and a time left; it ends soon after gen with --check's proof, or names the
-// test a killed gen cut short; it never locks the folder. And --check while
-// gen still writes. Figures that vary with the machine are matched by
-// pattern, and waits leave a slow machine time.
+// before gen it waits, asleep between looks, and follows; its lines name
+// each test with a percent and a time left; it ends soon after gen with
+// --check's proof, or names the test a killed gen cut short; it never locks
+// the folder. And --check while gen still writes. Figures that vary with
+// the machine are matched by pattern, and waits leave a slow machine time.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +249,39 @@ TEST_F(Watch, ProvesAFinishedRunAtOnce) {
   const Result check = end_plan(start_plan({"--check"}), 60);
   EXPECT_EQ(r.out, check.out);
   EXPECT_TRUE(r.out.ends_with("all five tests right\n"));
+}
+
+// The CPU time a process has taken so far, from /proc/PID/stat (its user
+// and system times, after the command name in parentheses).
+double cpu_seconds(pid_t pid) {
+  const std::string stat = slurp(fs::path("/proc") / std::to_string(pid) / "stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stoull(field);
+    if (i == 15) system = std::stoull(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// While it waits for gen the watcher sleeps between its looks: over 2 s it
+// takes a few milliseconds of CPU, where looking without pause would take
+// a core, or half of one on a crowded machine. Ctrl-C then ends it.
+TEST_F(Watch, SleepsBetweenItsLooks) {
+  const pid_t watcher = start_plan({"--watch"});
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (slurp(root / "watch.out").find("waiting for gen") == std::string::npos &&
+         Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const double before = cpu_seconds(watcher);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double taken = cpu_seconds(watcher) - before;
+  kill(watcher, SIGINT);
+  const Result r = end_plan(watcher, 60);
+  EXPECT_EQ(r.out, "waiting for gen to start writing in this folder\n");
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  EXPECT_LT(taken, 0.4) << "s of CPU in 2 s of waiting";
 }
 
 // The watcher never locks the folder: a gen started just after it, 30

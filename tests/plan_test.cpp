@@ -246,6 +246,25 @@ TEST(Stress, MatchesTheCountRowByRowOnLongStretches) {
   }
 }
 
+// Once a row's leftmost cell is at cap, so is every count below it, but
+// the moves into the rows above stay as counted: here the leftmost cell
+// reaches cap a row or a few above the target, past the rows handed on
+// before rows are laid out, each kind of row's moves exact or cap.
+TEST(Work, StaysExactAboveTheRowWhoseLeftmostCellIsAtCap) {
+  for (const Case& grid :
+       {Case{4, 2, 1, 1, 0, 0}, Case{6, 1, 1, 1, 0, 0}, Case{2, 2, 1, 2, 0, 0}}) {
+    for (long long rows = 26; rows <= 60; ++rows) {
+      Case k = grid;
+      k.d = k.b + rows;
+      const Work want = row_by_row(
+          k.test(), [](std::uint64_t p, std::uint64_t q) { return std::min(p + q, past); });
+      SCOPED_TRACE(testing::Message() << k);
+      expect_work(count_work(k.test()), want);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // Walks no walk of f or the literal rules finishes: the count comes at once,
 // and where it is known it is that; past 10^15 it says so.
 class Huge : public testing::TestWithParam<Case> {};
@@ -268,6 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
         // f's longest walk), and the row below that, past 10^15.
         Case{big, 1, 1, top, 1, 1}, Case{big, 1, 1, top, 2, big - 3}, Case{big, 1, 1, top, 3, past},
         Case{big, 1, 1, 1 << 30, 1 << 20, past},
+        // Rows laid out one at a time past those handed on, 2^31 long: each
+        // row is taken only as far as its counts stay under cap.
+        Case{big, 1, 1, top, 40, past},
         // Far targets on narrow and wide grids, and starts off the grid.
         Case{1000, 1, 1, 1000, top, past}, Case{3, 2, 1, 2, top - 1, past},
         Case{2, 1, 1, 1, top, past}, Case{1000, 1, 1, 2000, top, 0}, Case{5, 1, bottom, 1, top, 0},

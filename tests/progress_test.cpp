@@ -26,9 +26,12 @@ TEST(CoreShare, FollowsTheLastSeconds) {
   EXPECT_EQ(s.share(), 1);
   for (int i = 2; i <= 40; ++i) s.add(0.25 * i, 0.25 * i * 0.5);
   EXPECT_NEAR(s.share(), 0.5, 1e-9);
-  // A crowd comes: within the span, the share is the new one.
+  // A crowd comes: 2.5 s in, the last 3 s hold half a second of the old
+  // share; past the span, the share is the new one.
   double cpu = 5;
-  for (int i = 41; i <= 60; ++i) s.add(0.25 * i, cpu += 0.25 * 0.25);
+  for (int i = 41; i <= 50; ++i) s.add(0.25 * i, cpu += 0.25 * 0.25);
+  EXPECT_NEAR(s.share(), (2.5 * 0.25 + 0.5 * 0.5) / 3, 1e-9);
+  for (int i = 51; i <= 60; ++i) s.add(0.25 * i, cpu += 0.25 * 0.25);
   EXPECT_NEAR(s.share(), 0.25, 1e-9);
 }
 

@@ -6,12 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "gen_process.h"
 #include "messages.h"
 #include "progress.h"
 #include "run_point.h"
@@ -119,7 +134,12 @@ Watched watch_played(
   const Planner plan = [&](const TestValues& v) {
     TestPlan p;
     p.paths = 178;
-    p.cpu = Forecast{foreseen.at(static_cast<std::size_t>(v.n - first_test)), false};
+    // A negative figure: no forecast, as where no walk could be timed.
+    const double seconds = foreseen.at(static_cast<std::size_t>(v.n - first_test));
+    if (seconds < 0)
+      p.why_none = "not timed: not enough memory to time a walk here";
+    else
+      p.cpu = Forecast{seconds, false};
     return p;
   };
   const Screen screen{[&](const std::string& text) { w.said += text; }, terminal, columns, folder};
@@ -437,5 +457,89 @@ TEST(Watch, StopsOnCtrlC) {
   EXPECT_EQ(w.proofs, 0);
   EXPECT_TRUE(w.said.ends_with("\n"));
 }
+
+// A walk with no forecast: at a terminal its line tells the time so far
+// and why there is none, redrawn in place, and ends with its answer's
+// time; elsewhere it says why once, and then its answer's time alone.
+TEST(Watch, FollowsAWalkWithoutAForecast) {
+  const std::string why = "not timed: not enough memory to time a walk here";
+  Played run;
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  Watched w = watch_played(run, {0.5, 0.5, -1, 0.5, 0.5});
+  EXPECT_TRUE(has_line(w, "test 38: 38 0 1 1 1 1: 178 paths, " + why));
+  EXPECT_TRUE(has_line(w, "test 38: answer written in 10 s"));
+  EXPECT_EQ(w.said.find("so far, not timed"), std::string::npos) << w.said;
+  run = Played{};
+  run.walks = {0.5, 0.5, 10, 0.5, 0.5};
+  w = watch_played(run, {0.5, 0.5, -1, 0.5, 0.5}, true);
+  EXPECT_NE(w.said.find("\r\033[Ktest 38: 4.5 s so far, " + why + "\r\033[Ktest 38: 4.8 s so far"),
+            std::string::npos)
+      << w.said;
+  EXPECT_NE(w.said.find("\r\033[Ktest 38: 38 0 1 1 1 1: 178 paths, answer written in 10 s\n"),
+            std::string::npos)
+      << w.said;
+  EXPECT_EQ(w.lines.size(), 5u);
+}
+
+// A walk foreseen to take no time at all (one with no paths) is past its
+// forecast from its start, before gen has had any CPU time on it.
+TEST(Watch, SaysAWalkForeseenToTakeNoTime) {
+  EXPECT_EQ(progress_line(38, Progress{0, 0, 1, 0.5}),
+            "test 38: longer than foreseen: 500 ms so far, under 1 ms foreseen");
+  EXPECT_EQ(progress_line(38, Progress{0, 0, 0.5, 0}),
+            "test 38: longer than foreseen: under 1 ms so far, under 1 ms foreseen");
+}
+
+#if defined(__linux__)
+// The look at the real system: a process holding the folder's lock as gen
+// holds it (flock on the folder), found by /proc/locks, with the CPU time
+// and start of its /proc/PID/stat, read here the same way, as decimal
+// clock ticks; the holder has had a fifth of a second of CPU and sleeps.
+TEST(GenLooks, FindTheHolderAndItsCpuTime) {
+  const std::string folder = testing::TempDir() + "gen-look-" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || flock(dir, LOCK_EX | LOCK_NB) != 0) _exit(1);
+    timespec cpu{};
+    while (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0 && cpu.tv_nsec < 200'000'000 &&
+           cpu.tv_sec == 0) {
+    }
+    if (write(ready[1], "r", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  ASSERT_GT(holder, 0);
+  char byte = 0;
+  const bool held = read(ready[0], &byte, 1) == 1;
+  const std::string stat = [&] {
+    std::ifstream in("/proc/" + std::to_string(holder) + "/stat");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> field(1, "pid");
+  field.push_back("name");
+  for (std::string f; fields >> f;) field.push_back(f);
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder);
+  const GenSeen seen = GenLook().look();
+  std::filesystem::current_path(here);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  std::filesystem::remove(folder);
+  ASSERT_TRUE(held);
+  ASSERT_GE(field.size(), 22u);
+  EXPECT_EQ(seen.kind, GenSeen::Kind::running);
+  EXPECT_TRUE(seen.cpu_known);
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  EXPECT_EQ(seen.cpu, static_cast<double>(std::stoull(field[13]) + std::stoull(field[14])) / ticks);
+  EXPECT_GE(seen.cpu, 0.15);
+  EXPECT_EQ(seen.started, std::stoll(field[21]));
+}
+#endif
 
 }  // namespace

@@ -90,6 +90,13 @@ TEST(Figures, NameTheMemoryOfLargeWalks) {
             ", 1.6 GB of rows, 4.2 MB more than is free now (the system frees it first, which "
             "takes gen longer)");
   EXPECT_EQ(memory_text(100'000'000, 1'606'000'000), ", 1.6 GB of rows");
+  // Free memory that leaves room for the rows exactly, their page tables
+  // and 1 MiB of gen's own beside them, and 576 bytes less (580 to two
+  // figures).
+  EXPECT_EQ(memory_text(100'000'000, 1'604'173'576), ", 1.6 GB of rows");
+  EXPECT_EQ(memory_text(100'000'000, 1'604'173'000),
+            ", 1.6 GB of rows, 580 bytes more than is free now (the system frees it first, "
+            "which takes gen longer)");
   EXPECT_EQ(memory_text(100'000'000, 0),
             ", 1.6 GB of rows, 1.6 GB more than is free now (the system frees it first, which "
             "takes gen longer)");
