@@ -105,6 +105,7 @@ std::string bytes_text(std::uint64_t bytes) {
     v /= 1000;
     ++unit;
   }
+  if (bytes == 1) return "1 byte";
   return decimal_text(two_figures(v, false)) + " " + units[unit];
 }
 

@@ -147,7 +147,7 @@ TEST(Figures, CountsPast10To15AreABound) {
 
 TEST(Figures, SizesTakeTheUnitTheyRoundInto) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {1, "1 bytes"},  // as written: one unit name for every count of bytes
+      {1, "1 byte"},
       {994, "990 bytes"},
       {999, "1 kB"},
       {1000, "1 kB"},
