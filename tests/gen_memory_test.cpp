@@ -1124,18 +1124,10 @@ TEST_F(Gen, ReadsTheCeilingForEachWalk) {
   lay_out(stand_in, with(v2_group, {{"sys/fs/cgroup/job/memory.max", "max\n"}}));
   Child child;
   child.stand_in = stand_in.c_str();
-  const pid_t pid = start_on_pipe(child);
-  ASSERT_GT(pid, 0);
   Params tests = example;
   tests[0] = tests[1] = one_path(fit + 1);
-  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
-  ASSERT_TRUE(send(first_line));
-  // Test 37's input file is made once test 36 is done.
-  within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
-  spill(stand_in / "sys/fs/cgroup/job/memory.max", more(82) + "\n");
-  ASSERT_TRUE(send(text.substr(first_line.size())));
-  end_input();
-  const Result r = finish(pid);
+  const Result r = run_changing_after_test_36(
+      tests, child, [&] { spill(stand_in / "sys/fs/cgroup/job/memory.max", more(82) + "\n"); });
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "gen: test 37: not enough memory to walk 131073 rows\n");
   EXPECT_EQ(files(), example_with(tests, {"1", ""}));
@@ -1148,17 +1140,10 @@ TEST_F(Gen, ReadsItsGroupsForEachWalk) {
   lay_out(stand_in, v2_group);
   Child child;
   child.stand_in = stand_in.c_str();
-  const pid_t pid = start_on_pipe(child);
-  ASSERT_GT(pid, 0);
   Params tests = example;
   tests[0] = tests[1] = one_path(fit + 1);
-  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
-  ASSERT_TRUE(send(first_line));
-  within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
-  spill(stand_in / "proc/self/cgroup", "");
-  ASSERT_TRUE(send(text.substr(first_line.size())));
-  end_input();
-  const Result r = finish(pid);
+  const Result r =
+      run_changing_after_test_36(tests, child, [&] { spill(stand_in / "proc/self/cgroup", ""); });
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, refused(fit + 1));
   EXPECT_EQ(files(), example_with(tests, {"", "1"}));
@@ -1178,17 +1163,10 @@ TEST_F(Gen, ReadsItsMountsForEachWalk) {
                      {"sys/fs/cgroup/job/cgroup.procs", "17\n"}});
   Child child;
   child.stand_in = stand_in.c_str();
-  const pid_t pid = start_on_pipe(child);
-  ASSERT_GT(pid, 0);
   Params tests = example;
   tests[0] = tests[1] = one_path(fit + 1);
-  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
-  ASSERT_TRUE(send(first_line));
-  within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
-  spill(stand_in / "proc/self/mountinfo", "");
-  ASSERT_TRUE(send(text.substr(first_line.size())));
-  end_input();
-  const Result r = finish(pid);
+  const Result r = run_changing_after_test_36(tests, child,
+                                              [&] { spill(stand_in / "proc/self/mountinfo", ""); });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, unread_limit);
   EXPECT_EQ(files(), example_with(tests, {"1", "1"}));

@@ -384,6 +384,26 @@ void Gen::end_input() {
   input_pipe = -1;
 }
 
+Result Gen::run_changing_after_test_36(const Params& tests, const Child& child,
+                                       const std::function<void()>& between) {
+  const pid_t pid = start_on_pipe(child);
+  if (pid <= 0) {
+    ADD_FAILURE() << "no pipe for gen's standard input";
+    return {-1, "", ""};
+  }
+  const std::string text = typed(tests), first_line = text.substr(0, text.find('\n') + 1);
+  if (send(first_line)) {
+    // Test 37's input file is made once test 36 is done.
+    within_ten_seconds([&] { return fs::exists(work / ".37.in"); });
+    between();
+    EXPECT_TRUE(send(text.substr(first_line.size())));
+  } else {
+    ADD_FAILURE() << "test 36's values could not be sent";
+  }
+  end_input();
+  return finish(pid);
+}
+
 void Gen::clear_work() const {
   for (const auto& entry : fs::directory_iterator(work)) fs::remove_all(entry.path());
 }

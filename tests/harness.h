@@ -199,6 +199,11 @@ class Gen : public testing::Test {
   pid_t start_on_pipe(const Child& child = {});
   testing::AssertionResult send(const std::string& text) const;
   void end_input();
+  // gen on `tests` as `child` starts it, with `between` run once test 36 is
+  // done and before test 37's values are sent, as a limit or a file that
+  // changes during a run.
+  Result run_changing_after_test_36(const Params& tests, const Child& child,
+                                    const std::function<void()>& between);
 
   // Empties the work directory, for a case that runs gen more than once.
   void clear_work() const;
