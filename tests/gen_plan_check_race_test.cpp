@@ -76,6 +76,16 @@ class CheckRace : public Gen {
   int watch = -1;
 };
 
+// What --check says where .36.in and .37.out are swapped between its look
+// and its open: each is not the regular file it looked at.
+const std::string swapped_lines =
+    "test 36: .36.in: not a regular file\n"
+    "test 37: .37.in 4 5 1 1 1 5, .37.out: not a regular file\n"
+    "test 38: .38.in 5 6 2 2 1 6, .38.out 8: right\n"
+    "test 39: .39.in 6 6 1 1 6 6, .39.out 0: right\n"
+    "test 40: .40.in 1 3 1 1 1 3, .40.out 0: right\n"
+    "2 of five tests not checked\n";
+
 // Swapped in that very instant, both names are named as not regular files
 // and neither the FIFO nor the device is opened.
 TEST_F(CheckRace, OpensNothingSwappedInAfterItsLook) {
@@ -83,13 +93,7 @@ TEST_F(CheckRace, OpensNothingSwappedInAfterItsLook) {
   child.fault = "swap";
   const Result r = check(child);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out,
-            "test 36: .36.in: not a regular file\n"
-            "test 37: .37.in 4 5 1 1 1 5, .37.out: not a regular file\n"
-            "test 38: .38.in 5 6 2 2 1 6, .38.out 8: right\n"
-            "test 39: .39.in 6 6 1 1 6 6, .39.out 0: right\n"
-            "test 40: .40.in 1 3 1 1 1 3, .40.out 0: right\n"
-            "2 of five tests not checked\n");
+  EXPECT_EQ(r.out, swapped_lines);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(fs::read_symlink(work / ".36.in"), fifo) << "the swap did not happen";
   EXPECT_EQ(opens(), 0) << "gen-plan opened the FIFO or the device";
@@ -105,13 +109,7 @@ TEST_F(CheckRace, ReadsNoOtherFileSwappedInAfterItsLook) {
   child.fault = "swap";
   const Result r = check(child);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out,
-            "test 36: .36.in: not a regular file\n"
-            "test 37: .37.in 4 5 1 1 1 5, .37.out: not a regular file\n"
-            "test 38: .38.in 5 6 2 2 1 6, .38.out 8: right\n"
-            "test 39: .39.in 6 6 1 1 6 6, .39.out 0: right\n"
-            "test 40: .40.in 1 3 1 1 1 3, .40.out 0: right\n"
-            "2 of five tests not checked\n");
+  EXPECT_EQ(r.out, swapped_lines);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(fs::read_symlink(work / ".37.out"), root / "copy") << "the swap did not happen";
 }
